@@ -181,13 +181,13 @@ void CDSPModREZuze::init(double sampleRate)
         // closed, and the loop is kept from slowing it more than it did.
         CTubeLoop running = loop;
         running.xoverGain = loopGain;
-        const double slowed = tubeLoopGains(running).rest;
+        const double slowed = tubeRestGain(running);
         if (slowed > 0.0 && slowed < 1.0) {
             xoverRing *= 1.0 - slowed;
             designLoop(sampleRate);
             running = loop;
             running.xoverGain = loopGain;
-            const double now = tubeLoopGains(running).rest;
+            const double now = tubeRestGain(running);
             if (now > slowed)
                 loopGain *= slowed / now;
         }

@@ -325,19 +325,45 @@ CTubeStaticRange tubeStaticRange(const CTubeLoop& l, double dcRate, double tail)
 
 double tubeControlSlope(double u) { return 2.0 * saturation(2.0 * std::fabs(u)).slope; }
 
+namespace {
+
+// The loop at rest: the control value the crossover bias gives, and what the DC removal holds
+// there (the clip's input at zero in feedback, the clip's output in the high-pass path).
+struct CRest {
+    CBlended b0;
+    double state;
+    CTubeCrossings crossings;
+    double slope; // of the loop below the crossover's band, signed
+};
+
+CRest restOf(const CTubeLoop& l)
+{
+    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
+    CRest r { blendAt(l, k0), 0.0, {}, 0.0 };
+    r.state = l.feedback ? (r.b0.gain > 0.0 ? r.b0.bias / r.b0.gain : 0.0) : 0.0;
+    r.crossings = tubeLoopCrossings(l, r.b0.gain);
+    const double restSlope
+        = l.feedback ? l.biasDiff - r.state * l.gainDiff : clipSlope(r.b0.bias, l.biasDiff, r.b0, l);
+    r.slope = 0.5 * tubeControlSlope(l.xoverBias) * l.xoverGain * restSlope * r.b0.outGain;
+    return r;
+}
+
+} // namespace
+
+double tubeRestGain(const CTubeLoop& l)
+{
+    const CRest r = restOf(l);
+    return signedGain(r.slope, r.crossings);
+}
+
 CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
 {
-    // The rest: the control value the crossover bias gives, and what the DC removal holds there
-    // (the clip's input at zero in feedback, the clip's output in the high-pass path).
-    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
-    const CBlended b0 = blendAt(l, k0);
-    const double restState = l.feedback ? (b0.gain > 0.0 ? b0.bias / b0.gain : 0.0) : 0.0;
-    const CTubeCrossings c = tubeLoopCrossings(l, b0.gain);
-
+    const CRest r = restOf(l);
+    const CBlended& b0 = r.b0;
+    const double restState = r.state;
+    const CTubeCrossings& c = r.crossings;
     CTubeLoopGains gains;
-    const double restSlope
-        = l.feedback ? l.biasDiff - restState * l.gainDiff : clipSlope(b0.bias, l.biasDiff, b0, l);
-    const double restStatic = 0.5 * tubeControlSlope(l.xoverBias) * l.xoverGain * restSlope * b0.outGain;
+    const double restStatic = r.slope;
     gains.rest = signedGain(restStatic, c);
 
     // The loop's slowest modes without feedback, in samples: the crossover's slower pole and the

@@ -131,6 +131,8 @@ struct CTubeLoopGains {
     double belowBand = 0.0;
 };
 CTubeLoopGains tubeLoopGains(const CTubeLoop& loop);
+// Its gain at rest alone (CTubeLoopGains::rest): the feedback that slows the crossover's ring.
+double tubeRestGain(const CTubeLoop& loop);
 
 // The range of the loop's gain below the crossover's band (signed) that lets the slowest modes,
 // the DC removal's of rate dcRate with the low-pass's, die with a time constant of tail samples
