@@ -444,7 +444,10 @@ TEST_F(TubeShelfTails, DrivenSoftUnderNarrowPeakingAtItsCrossoverFallsSilent)
         { load2, narrow, { 44100.0, false, 6.0 } }, { output, narrow, { 48000.0, false, 6.0 } },
         { output, narrow, { 96000.0, false, 0.0 } }, { output, narrow, { 96000.0, true, 0.0 } }, { feedback, half, { 48000.0, false, 6.0 } },
         { feedback, narrow, { 44100.0, false, 0.0 } }, { feedback, narrow, { 48000.0, true, 6.0 } } };
+    size_t row = 0;
     for (const auto& r : rows) {
+        if (!heardInThisBuild(row++))
+            continue;
         const CHeard h = hear(r.tube, r.eq, r.chain, linear(12.0));
         const std::string what = r.tube.name + ", the panel's output at +12 dB; " + r.eq.name + "; " + shown(r.chain);
         std::printf("%s: the last second %.1f dBFS\n", what.c_str(), h.lastSecond);
