@@ -415,15 +415,12 @@ TEST_F(TubeShelfTails, DISABLED_ASeededSampleOfTheStageUnderLiftingStacksIsSilen
         count, over, SilentDbfs, loudest, where.c_str());
 }
 
-// SCRATCH measurement
-// What still sounds, run by hand (--gtest_also_run_disabled_tests) until it is mended: "Soft" driven
-// hard under five narrow Peaking bands at exactly its crossover (64.9 Hz), the panel's output at
-// +12 dB. Its tail is the crossover's own ring at 65 Hz, lifted 75 dB by the bands and more as it
-// decays nearer their own ring. In gain moves nothing the loop's bounds read ("Soft" at In gain
-// 30 dB has the voicing's rest gain, loudest output and ring), yet drives 40 to 50 dB more into the
-// ring than the voicing: docs/tube-stage.md gives the figures and why no bound on the loop mends
-// it without moving the voicing.
-TEST_F(TubeShelfTails, DISABLED_DrivenSoftUnderNarrowPeakingAtItsCrossoverFallsSilent)
+// "Soft" driven past the voicings under five narrow Peaking bands at exactly its crossover (64.9 Hz),
+// the panel's output at +12 dB. Its tail is the crossover's own ring at 65 Hz, lifted 75 dB by the
+// bands and more as it decays nearer their own ring; In gain moves nothing the loop's loudness
+// reads, yet drives 40 to 50 dB more into the ring than the voicing. These played -70 to -87 dBFS
+// in the last second before the ring followed the stage's drive and the bands' lift at its rate.
+TEST_F(TubeShelfTails, DrivenSoftUnderNarrowPeakingAtItsCrossoverFallsSilent)
 {
     const double top = linear(30.0);
     const double crossover = 64.90547620259481;
@@ -445,14 +442,79 @@ TEST_F(TubeShelfTails, DISABLED_DrivenSoftUnderNarrowPeakingAtItsCrossoverFallsS
         CChain chain;
     } rows[] = { { in30, narrow, { 48000.0, false, 6.0 } }, { load2, narrow, { 48000.0, false, 0.0 } },
         { load2, narrow, { 44100.0, false, 6.0 } }, { output, narrow, { 48000.0, false, 6.0 } },
-        { output, narrow, { 96000.0, false, 0.0 } }, { output, narrow, { 96000.0, true, 0.0 } }, { feedback, half, { 48000.0, false, 6.0 } } };
+        { output, narrow, { 96000.0, false, 0.0 } }, { output, narrow, { 96000.0, true, 0.0 } }, { feedback, half, { 48000.0, false, 6.0 } },
+        { feedback, narrow, { 44100.0, false, 0.0 } }, { feedback, narrow, { 48000.0, true, 6.0 } } };
+    size_t row = 0;
     for (const auto& r : rows) {
+        if (!heardInThisBuild(row++))
+            continue;
         const CHeard h = hear(r.tube, r.eq, r.chain, linear(12.0));
         const std::string what = r.tube.name + ", the panel's output at +12 dB; " + r.eq.name + "; " + shown(r.chain);
         std::printf("%s: the last second %.1f dBFS\n", what.c_str(), h.lastSecond);
         EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
         EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
     }
+}
+
+// Around what the test above holds fixed, run by hand: each mode driven past the voicings (In gain,
+// Load 2 gain and the output at their tops, the DC removal at 1 Hz, either path), under one to five
+// alike Peaking bands at or near its own crossover, 0.01 to 3 octaves, cutting 15 or 6 dB, at a
+// drawn rate, the cabinet on or off, the phrase at -6, 0 or +6 dB, the panel's output at +12 dB.
+// DRAVEL_TUBE_RING_STATES sets how many (300 by default); it prints the loudest.
+TEST_F(TubeShelfTails, DISABLED_DrivenModesUnderNarrowPeakingAboutTheirCrossoverFallSilent)
+{
+    const int count = std::getenv("DRAVEL_TUBE_RING_STATES") ? std::atoi(std::getenv("DRAVEL_TUBE_RING_STATES")) : 300;
+    std::mt19937_64 rng(0x61e3b127);
+    std::uniform_int_distribution<int> pick(0, 1 << 20);
+    const char* const modes[] = { "Soft", "Medium", "Hard", "Harder", "Poppy", "Bright", "Warm", "Crisp", "Debass",
+        "Straw" };
+    const double widths[] = { 0.01, 0.03, 0.1, 0.3, 0.5, 1.0, 2.0, 3.0 };
+    const double offsets[] = { 1.0, 1.0, 0.97, 1.05, 0.8, 1.25 };
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    double loudest = -400.0;
+    std::string where;
+    int over = 0;
+    for (int n = 0; n < count; ++n) {
+        const char* name = modes[static_cast<size_t>(n) % std::size(modes)];
+        const CTubePreset* preset = mode(name);
+        ASSERT_NE(preset, nullptr);
+        double crossover = 0.0;
+        for (const auto& [slot, value] : preset->values)
+            if (slot == "xoverfltfreq")
+                crossover = value;
+        const int drive = pick(rng) % 4;
+        CTube tube { std::string("\"") + name + "\" at In gain 30 dB, the DC removal at 1 Hz", name,
+            { { "ingain", linear(30.0) }, { "hpfreq", 1.0 } } };
+        if (drive >= 1) {
+            tube.values.emplace_back("gain2", linear(24.0));
+            tube.name += ", Load 2 gain +24 dB";
+        }
+        if (drive >= 2) {
+            tube.values.emplace_back("outgain", linear(24.0));
+            tube.name += ", output +24 dB";
+        }
+        if (pick(rng) % 3 == 0) {
+            tube.values.emplace_back("hpfeedback", pick(rng) % 2 == 0 ? 1.0 : 0.0);
+            tube.name += tube.values.back().second > 0.5 ? ", the DC removal by feedback" : ", the high-pass path";
+        }
+        const int bands = 1 + pick(rng) % Bands;
+        const double freq = crossover * offsets[static_cast<size_t>(pick(rng)) % std::size(offsets)];
+        const double width = widths[static_cast<size_t>(pick(rng)) % std::size(widths)];
+        const CStack eq = alike(bands, Peaking, freq, pick(rng) % 4 == 0 ? -6.0 : -15.0, width);
+        const CChain chain { rates[static_cast<size_t>(pick(rng)) % 3], pick(rng) % 3 == 0, 6.0 * (pick(rng) % 3 - 1.0) };
+        const CHeard h = hear(tube, eq, chain, linear(12.0));
+        const std::string what = tube.name + ", the panel's output at +12 dB; " + eq.name + "; " + shown(chain);
+        EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
+        EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
+        const double heard = std::max(h.fromSilence, h.lastSecond);
+        over += heard > SilentDbfs ? 1 : 0;
+        if (heard > loudest) {
+            loudest = heard;
+            where = what;
+        }
+    }
+    std::printf("%d states, %d over %.0f dBFS; the loudest, from silence or in a last second: %.1f dBFS (%s)\n",
+        count, over, SilentDbfs, loudest, where.c_str());
 }
 
 } // namespace

@@ -166,26 +166,32 @@ void CDSPModREZuze::init(double sampleRate)
     loop.feedback = hpFeedback;
     // The DC removal's floor follows how loud the stage plays as set, and so does the crossover's
     // longest ring: its mode reaches the output through the loop, and the equalizer after the stage
-    // lifts it as it lifts the drift, from a start as much louder, and past its gain as a decaying
-    // mode meets the bands' own (alike narrow bands about the crossover lift its ring as the shelves'
-    // lag lifts the drift): it falls the excess and as much of the lag's share further in the time.
+    // lifts it as it lifts the drift, from a start as much louder, and as much louder again as the
+    // clip is driven harder than the voicings (more of a phrase falls on the crossover's resonance).
+    // It falls that much further in the time, past what alike narrow bands about the crossover lift
+    // it by at its own rate (tubeRingRate).
     driftFloor = tubeDriftFloor(loop);
     const double excess = tubeLoudExcess(loop);
-    xoverRing = 1.0 / (1.0 / MaxXoverRing + (excess + std::fmin(excess, std::log(TubeLagExcess))) / TubeFallSeconds);
-    const CCrossover x = crossoverAt(sampleRate);
-    xb0 = x.b0;
-    xb1 = x.b1;
-    xb2 = xb0;
-    xa1 = x.a1;
-    xa2 = x.a2;
-    hpCoeff = highPassAt(sampleRate);
-    setFilters(loop, x, hpCoeff, sampleRate);
-    loopGain = xoverGain * tubeLoopScale(loop);
-    // Where the rest lies past the threshold, a hard note swings the clip back towards it, where
-    // the blend moves what it shapes more: the loop's gain grows with playing, and so does what it
-    // adds to a note (with Load 1 bias low, a rest deep in the knee made the stage rise up to 1.3 LU
-    // a dB of input). The loop is kept from the critical point there as at rest.
-    loopGain *= tubeSwingPeakScale(loop, loopGain);
+    const double louder = excess + std::fmin(excess, std::log(TubeLagExcess)) + tubeDriveExcess(loop);
+    xoverRing = louder > 0.0 ? 1.0 / tubeRingRate(1.0 / MaxXoverRing, louder) : MaxXoverRing;
+    designLoop(sampleRate);
+    if (louder > 0.0) {
+        // The loop at rest slows the ring by 1 / (1 - K), K its gain where the ring crosses the
+        // real axis: the ring is shortened by as much more, so that it dies as fast as asked as
+        // closed, and the loop is kept from slowing it more than it did.
+        CTubeLoop running = loop;
+        running.xoverGain = loopGain;
+        const double slowed = tubeRestGain(running);
+        if (slowed > 0.0 && slowed < 1.0) {
+            xoverRing *= 1.0 - slowed;
+            designLoop(sampleRate);
+            running = loop;
+            running.xoverGain = loopGain;
+            const double now = tubeRestGain(running);
+            if (now > slowed)
+                loopGain *= slowed / now;
+        }
+    }
     // The loop amplifies (or attenuates) what is played, by what the lines' makeup cannot see: the
     // output is divided by that, and the crossover's gain from the output multiplied by it, so that
     // the loop runs exactly as bounded. Where it would pass close to the critical point at some
@@ -281,6 +287,24 @@ void CDSPModREZuze::init(double sampleRate)
         kernel = &CDSPModREZuze::processBlockFB;
     else
         kernel = &CDSPModREZuze::processBlock;
+}
+
+void CDSPModREZuze::designLoop(double sampleRate)
+{
+    const CCrossover x = crossoverAt(sampleRate);
+    xb0 = x.b0;
+    xb1 = x.b1;
+    xb2 = xb0;
+    xa1 = x.a1;
+    xa2 = x.a2;
+    hpCoeff = highPassAt(sampleRate);
+    setFilters(loop, x, hpCoeff, sampleRate);
+    loopGain = xoverGain * tubeLoopScale(loop);
+    // Where the rest lies past the threshold, a hard note swings the clip back towards it, where
+    // the blend moves what it shapes more: the loop's gain grows with playing, and so does what it
+    // adds to a note (with Load 1 bias low, a rest deep in the knee made the stage rise up to 1.3 LU
+    // a dB of input). The loop is kept from the critical point there as at rest.
+    loopGain *= tubeSwingPeakScale(loop, loopGain);
 }
 
 double CDSPModREZuze::highPassAt(double rate) const

@@ -52,8 +52,8 @@ public:
     static constexpr double MinXoverFreq = 1.0;
     // The crossover low-pass rings down by 1/e within this many seconds at most (the voicings'
     // narrowest rings 0.121 s): a narrower band would hold a note's control signal for seconds,
-    // and a loud stage's tail with it. A stage louder than the voicings rings down faster still
-    // (getXoverRing).
+    // and a loud stage's tail with it. A stage louder or driven harder than the voicings rings
+    // down faster (getXoverRing).
     static constexpr double MaxXoverRing = 0.125;
     // A band so wide that the low-pass degenerates is narrowed so that its slower pole dies by 1/e
     // within this many seconds (the voicings' real poles die within 1 ms): slower, it would hold
@@ -131,8 +131,9 @@ public:
     double getHighPassCoeff() const { return hpCoeff; }
     double getDriftFloor() const { return driftFloor; }
     // The crossover's longest ring by 1/e, in seconds: MaxXoverRing, shortened for a stage louder
-    // than the voicings (tubeLoudExcess), its rate raised by the excess, and by as much of the
-    // bands' lag (TubeLagExcess) as the excess reaches, over TubeFallSeconds.
+    // than the voicings (tubeLoudExcess, and as much of the bands' lag, TubeLagExcess, as that
+    // reaches) or driven harder (tubeDriveExcess), to the rate that falls that much further within
+    // TubeFallSeconds past the bands' lift at that rate (tubeRingRate).
     double getXoverRing() const { return xoverRing; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.
     double getLoopGain() const { return loopGain; }
@@ -275,6 +276,9 @@ private:
     // The DC removal's coefficient at a rate, within its bounds.
     double highPassAt(double rate) const;
     static void setFilters(CTubeLoop& loop, const CCrossover& x, double hp, double rate);
+    // The crossover as xoverRing lets it ring, the DC removal, the loop's filters and its gain,
+    // bounded (tubeLoopScale, tubeSwingPeakScale).
+    void designLoop(double sampleRate);
     // Moves both lines' biases by one amount, so that the rest lies as deep into the blended knee as
     // FreeRestDepth and its easing allow (high-pass path only: the feedback mode's integrator holds
     // the clip's input at no bias). Moved alike, the lines keep their difference, and with it the

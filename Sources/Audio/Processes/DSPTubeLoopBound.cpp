@@ -1,5 +1,6 @@
 #include "DSPTubeLoopBound.h"
 
+#include "BandRingBound.h"
 #include "CDSPModREZuze.h"
 
 #include <algorithm>
@@ -187,6 +188,56 @@ double tubeLoudExcess(const CTubeLoop& l)
     return std::isfinite(nepers) ? std::max(nepers - TubeHeldNepers, 0.0) : 0.0;
 }
 
+double tubeDrive(const CTubeLoop& l)
+{
+    const double first = l.gain / (l.thresh + l.knee);
+    const double second = (l.gain + l.gainDiff) / (l.thresh + l.threshDiff + l.knee + l.kneeDiff);
+    return std::max(std::fabs(first), std::fabs(second));
+}
+
+double tubeDriveExcess(const CTubeLoop& l)
+{
+    const double nepers = std::log(tubeDrive(l) / TubeHeldDrive);
+    return std::isfinite(nepers) ? std::max(nepers, 0.0) : 0.0;
+}
+
+namespace {
+
+// What a ring dying at x a second falls within TubeFallSeconds less what the bands lift it by past
+// their gain, up to a constant: x T - n ln((A p - x) / (p - x)). Below p it is concave, rising to
+// its peak at ringRatePeak.
+double ringFall(double x, double p)
+{
+    return x * TubeFallSeconds - TubeLiftBands * std::log((TubeBandGain * p - x) / (p - x));
+}
+
+// Where the fall's slope, T - n (A - 1) p / ((A p - x)(p - x)), is 0 below p.
+double ringRatePeak(double p)
+{
+    const double a = TubeBandGain, c = TubeLiftBands * (a - 1.0) * p / TubeFallSeconds;
+    return 0.5 * ((a + 1.0) * p - std::sqrt((a - 1.0) * (a - 1.0) * p * p + 4.0 * c));
+}
+
+} // namespace
+
+double tubeRingRate(double baseRate, double nepers)
+{
+    const double p = 1.0 / MaxBandRingSeconds;
+    const double peak = ringRatePeak(p);
+    if (!(nepers > 0.0) || !(baseRate < peak))
+        return baseRate;
+    const double target = ringFall(baseRate, p) + nepers;
+    if (!(ringFall(peak, p) > target))
+        return peak;
+    // Newton's steps on a concave rising curve from below stay below the root and climb to it.
+    double x = baseRate;
+    for (int i = 0; i < 6; ++i) {
+        const double slope = TubeFallSeconds - TubeLiftBands * (TubeBandGain - 1.0) * p / ((TubeBandGain * p - x) * (p - x));
+        x = std::min(x + (target - ringFall(x, p)) / slope, peak);
+    }
+    return x;
+}
+
 double tubeDriftFloor(const CTubeLoop& l)
 {
     const double nepers = liftedNepers(l);
@@ -274,19 +325,45 @@ CTubeStaticRange tubeStaticRange(const CTubeLoop& l, double dcRate, double tail)
 
 double tubeControlSlope(double u) { return 2.0 * saturation(2.0 * std::fabs(u)).slope; }
 
+namespace {
+
+// The loop at rest: the control value the crossover bias gives, and what the DC removal holds
+// there (the clip's input at zero in feedback, the clip's output in the high-pass path).
+struct CRest {
+    CBlended b0;
+    double state;
+    CTubeCrossings crossings;
+    double slope; // of the loop below the crossover's band, signed
+};
+
+CRest restOf(const CTubeLoop& l)
+{
+    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
+    CRest r { blendAt(l, k0), 0.0, {}, 0.0 };
+    r.state = l.feedback ? (r.b0.gain > 0.0 ? r.b0.bias / r.b0.gain : 0.0) : 0.0;
+    r.crossings = tubeLoopCrossings(l, r.b0.gain);
+    const double restSlope
+        = l.feedback ? l.biasDiff - r.state * l.gainDiff : clipSlope(r.b0.bias, l.biasDiff, r.b0, l);
+    r.slope = 0.5 * tubeControlSlope(l.xoverBias) * l.xoverGain * restSlope * r.b0.outGain;
+    return r;
+}
+
+} // namespace
+
+double tubeRestGain(const CTubeLoop& l)
+{
+    const CRest r = restOf(l);
+    return signedGain(r.slope, r.crossings);
+}
+
 CTubeLoopGains tubeLoopGains(const CTubeLoop& l)
 {
-    // The rest: the control value the crossover bias gives, and what the DC removal holds there
-    // (the clip's input at zero in feedback, the clip's output in the high-pass path).
-    const double k0 = 0.5 + 0.5 * CDSPModREZuze::saturateOdd(l.xoverBias);
-    const CBlended b0 = blendAt(l, k0);
-    const double restState = l.feedback ? (b0.gain > 0.0 ? b0.bias / b0.gain : 0.0) : 0.0;
-    const CTubeCrossings c = tubeLoopCrossings(l, b0.gain);
-
+    const CRest r = restOf(l);
+    const CBlended& b0 = r.b0;
+    const double restState = r.state;
+    const CTubeCrossings& c = r.crossings;
     CTubeLoopGains gains;
-    const double restSlope
-        = l.feedback ? l.biasDiff - restState * l.gainDiff : clipSlope(b0.bias, l.biasDiff, b0, l);
-    const double restStatic = 0.5 * tubeControlSlope(l.xoverBias) * l.xoverGain * restSlope * b0.outGain;
+    const double restStatic = r.slope;
     gains.rest = signedGain(restStatic, c);
 
     // The loop's slowest modes without feedback, in samples: the crossover's slower pole and the

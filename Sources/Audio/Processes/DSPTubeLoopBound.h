@@ -85,6 +85,35 @@ inline constexpr double TubeHeldNepers = 2.0 * 3.141592653589793 * 1.9 * TubeRes
 // fixed floor's margin holds it, and counted there it would move a voicing's DC removal.
 inline constexpr double TubeLagExcess = 7.079457843841379;
 
+// How hard a full-scale input drives the clip: its input gain over its limit (threshold and knee),
+// at the blend's harder end (a quotient of two linear functions of the blend is monotone in it).
+// Driven harder, the clip puts more of a phrase into the crossover's resonance (products of the
+// notes falling on it), and the crossover's ring starts louder than the loudest output says: "Soft"
+// at In gain 30 dB starts it 47 dB louder than as voiced, on a loop alike to the last digit.
+double tubeDrive(const CTubeLoop& loop);
+// The drive the fixed ring bound (CDSPModREZuze::MaxXoverRing) holds: a full-scale input at the
+// clip's limit. The voicings reach 0.97 ("Medium"); factory presets drive harder, up to 20, on
+// crossovers that ring far faster than that bound shortened.
+inline constexpr double TubeHeldDrive = 1.0;
+// How many nepers the drive lies past TubeHeldDrive; 0 for a stage driven no harder, or a setting
+// that is not finite.
+double tubeDriveExcess(const CTubeLoop& loop);
+
+// The bands after the stage that lift its crossover's ring the most past their gain: five alike
+// Peaking bands cutting 15 dB (TubeLiftAfter), their inverse ringing as long as the bands may
+// (MaxBandRingSeconds). Each lifts a mode dying at x a second by (A p - x) / (p - x), p its
+// ring's rate and A its gain, which grows without bound as x nears p: a faster ring falls further
+// in the time but is lifted more. More bands share the ring bound and ring faster, and lift a
+// mode slower than p less.
+inline constexpr int TubeLiftBands = 5;
+inline constexpr double TubeBandGain = 5.623413251903491;
+
+// The rate, in nepers a second, the crossover's ring must die at for a ring starting this many
+// nepers louder than the fixed bound (MaxXoverRing) holds to fall as far past the bands' lift at
+// its own rate within TubeFallSeconds: baseRate when nothing more is asked, and no faster than the
+// rate at which the lift grows as fast as the fall (beyond it a faster ring holds less).
+double tubeRingRate(double baseRate, double nepers);
+
 // The factor in [0, 1] for the crossover gain: 0, which opens the loop, only for settings that are
 // not finite.
 double tubeLoopScale(const CTubeLoop& loop);
@@ -102,6 +131,8 @@ struct CTubeLoopGains {
     double belowBand = 0.0;
 };
 CTubeLoopGains tubeLoopGains(const CTubeLoop& loop);
+// Its gain at rest alone (CTubeLoopGains::rest): the feedback that slows the crossover's ring.
+double tubeRestGain(const CTubeLoop& loop);
 
 // The range of the loop's gain below the crossover's band (signed) that lets the slowest modes,
 // the DC removal's of rate dcRate with the low-pass's, die with a time constant of tail samples

@@ -442,4 +442,46 @@ TEST_F(ShelfLagBound, FiveAlikePeakingBandsLiftTheStagesSlowestDriftLessThanTheS
 }
 
 } // namespace
+// The tube stage reckons what alike Peaking bands after it lift its crossover's ring by, a mode
+// dying at x a second, as (A p - x) / (p - x) each (DSPTubeLoopBound.h): p the rate the bands'
+// inverse may ring at, A the cut's gain. The product's own inverse of a cut, evaluated on such a
+// mode at every frequency about the band, lifts it by that within 0.05 dB (the far side of its
+// poles, at 20 Hz); alike bands multiply it. A band wider than the ring bound asks lifts it less.
+TEST_F(BandRingBound, APeakingBandLiftsADecayingRingAsTheTubeStageReckons)
+{
+    const double p = 1.0 / MaxBandRingSeconds;
+    double worst = 0.0;
+    std::string where;
+    for (double fs : Rates)
+        for (double f : {20.0, 40.0, 64.90547620259481, 100.0, 250.0, 400.0})
+            for (double bw : {0.01, 0.1, 0.5, 1.0, 3.0})
+                for (double db : {-15.0, -6.0}) {
+                    CAudioFilterStack inverse;
+                    design(Rows[0], inverse, fs, f, linear(-db), bw);
+                    ASSERT_EQ(inverse.getCount(), 1);
+                    const std::vector<double> n = numerator(inverse[0]), d = denominator(inverse[0]);
+                    for (double x : {8.0, 10.5, 12.0, 13.6}) {
+                        // The lift over frequencies from half the band's to twice it.
+                        double lift = 0.0;
+                        for (int k = 0; k <= 400; ++k) {
+                            const double w = TwoPi * f * std::pow(2.0, (k - 200) / 200.0);
+                            const std::complex<double> zi = std::exp(std::complex<double>(x, -w) / fs);
+                            const std::complex<double> h = (n[0] + zi * (n[1] + zi * n[2])) / (d[0] + zi * (d[1] + zi * d[2]));
+                            lift = std::max(lift, std::abs(h));
+                        }
+                        const double a = linear(-db);
+                        const double reckoned = (a * p - x) / (p - x);
+                        const double over = 20.0 * std::log10(lift / reckoned);
+                        if (over > worst) {
+                            worst = over;
+                            where = std::to_string(fs) + " Hz: " + std::to_string(f) + " Hz, " + std::to_string(bw) +
+                                    " octave, " + std::to_string(db) + " dB, a ring at " + std::to_string(x) + " a second";
+                        }
+                        EXPECT_LE(over, 0.05) << fs << " Hz: " << f << " Hz, " << bw << " octave, " << db
+                                                               << " dB, a ring at " << x << " a second";
+                    }
+                }
+    std::printf("the most a band lifts past the reckoning: %.3f dB (%s)\n", worst, where.c_str());
+}
+
 } // namespace lumo::filtertest

@@ -6,6 +6,7 @@
 #include "AllocationCounter.h"
 #include "KernelSignals.h"
 #include "NonFiniteSupport.h"
+#include "BandRingBound.h"
 #include "DSPTubeLoopBound.h"
 #include "DSPTubeLoopLevel.h"
 #include "TubeClosedLoop.h"
@@ -645,58 +646,129 @@ TEST(DSPModREZuze, TheCrossoverNeitherRingsNorLagsPastItsBounds)
         }
 }
 
-// A stage louder than the voicings rings its crossover down faster: its rate rises by the stage's
-// excess and as much of the bands' lag as the excess reaches, over the fall time; a stage no
-// louder, and every voicing, keeps MaxXoverRing and its band as designed. "Soft"'s narrow band
-// (0.121 s as voiced) driven hard with the output at its top rang on at 8.2 a second under
-// Peaking bands at 65 Hz.
-TEST(DSPModREZuze, ALouderStageRingsItsCrossoverDownFaster)
+// A stage louder or driven harder than the voicings rings its crossover down faster: its rate rises
+// so that it falls, past what alike bands about it lift it by at that rate, the stage's loudness
+// excess (and as much of the bands' lag as that reaches) and its drive excess further within the
+// fall time, as closed by the loop at rest (which slows it by 1 / (1 - K)); a stage no louder and
+// driven no harder, and every voicing, keeps MaxXoverRing and its band as designed. "Soft"'s
+// narrow band (0.121 s as voiced) driven hard rang on at 8 to 10.5 a second under Peaking bands at
+// 65 Hz, lifted 26 to 41 dB past their gain.
+TEST(DSPModREZuze, ALouderOrHarderDrivenStageRingsItsCrossoverDownFaster)
 {
     const auto radius = [](const CTubeLoop& loop) {
         const std::complex<double> root = std::sqrt(std::complex<double>(loop.lpBeta * loop.lpBeta - 4.0 * loop.lpGamma));
         return std::max(std::abs(1.0 + (-loop.lpBeta + root) / 2.0), std::abs(1.0 + (-loop.lpBeta - root) / 2.0));
     };
-    for (double rate : { 44100.0, 48000.0, 96000.0 }) {
-        double previous = 0.0;
-        for (double outDb : { -24.0, 0.0, 12.0, 18.0, 24.0 }) {
-            Slots v = defaultSlots();
-            v[13] = 64.90547620259481;
-            v[14] = 0.05827089141425847;
-            v[15] = dbToRatio(30);
-            v[6] = dbToRatio(24);
-            v[23] = dbToRatio(outDb);
+    // "Soft" (its crossover at 64.9 Hz, 0.06 octave); In gain, Load 2 gain and the output from the
+    // voicing's drive and level past both, in both paths.
+    Slots soft {};
+    for (const CVoicing& voicing : voicings())
+        if (std::string(voicing.name) == "Soft")
+            soft = voicing.slots;
+    ASSERT_EQ(soft[13], 64.90547620259481);
+    const struct {
+        double inDb, load2Db, outDb;
+    } cases[] = { { 0.0, 0.0, -24.0 }, { 0.0, 0.0, 0.0 }, { 10.0, 0.0, 0.0 }, { 20.0, 0.0, 0.0 }, { 30.0, 0.0, 0.0 },
+        { 30.0, 12.0, 0.0 }, { 30.0, 24.0, 0.0 }, { 30.0, 24.0, 12.0 }, { 30.0, 24.0, 24.0 } };
+    int slowedByTheLoop = 0;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (double feedback : { 0.0, 1.0 }) {
+        double previous = CDSPModREZuze::MaxXoverRing;
+        for (const auto& c : cases) {
+            Slots v = soft;
+            v[8] = feedback;
+            v[15] = dbToRatio(c.inDb);
+            v[6] = dbToRatio(c.load2Db);
+            v[23] = dbToRatio(c.outDb);
             CDSPModREZuze k;
             k.applySlots(v.data(), rate);
-            const std::string where = std::to_string(rate) + " out " + std::to_string(outDb);
-            const double lifted = std::log(tubeLoudest(k.getLoop()) * TubeLiftAfter * TubeGainAfter / TubeSilence);
+            const std::string where = std::to_string(rate) + " fb " + std::to_string(feedback) + " in " + std::to_string(c.inDb) + " load 2 "
+                + std::to_string(c.load2Db) + " out " + std::to_string(c.outDb);
+            const CTubeLoop& loop = k.getLoop();
+            const double lifted = std::log(tubeLoudest(loop) * TubeLiftAfter * TubeGainAfter / TubeSilence);
             const double excess = std::max(lifted - TubeHeldNepers, 0.0);
-            const double asked = 1.0 / CDSPModREZuze::MaxXoverRing
-                + (excess + std::min(excess, std::log(TubeLagExcess))) / TubeFallSeconds;
-            EXPECT_NEAR(1.0 / k.getXoverRing(), asked, 1e-9 * asked) << where;
+            // The drive: the input gain over the limit at the harder line.
+            const double drive = std::max(loop.gain / (loop.thresh + loop.knee),
+                (loop.gain + loop.gainDiff) / (loop.thresh + loop.threshDiff + loop.knee + loop.kneeDiff));
+            EXPECT_NEAR(tubeDrive(loop), drive, 1e-12 * drive) << where;
+            const double harder = std::max(std::log(drive / TubeHeldDrive), 0.0);
+            const double louder = excess + std::min(excess, std::log(TubeLagExcess)) + harder;
+            const double asked = tubeRingRate(1.0 / CDSPModREZuze::MaxXoverRing, louder);
+            // The loop at rest, as it runs, slows the ring by 1 / (1 - K): the ring is shortened by
+            // that, and no more.
+            CTubeLoop running = loop;
+            running.xoverGain = k.getLoopGain();
+            const double slowed = louder > 0.0 ? tubeRestGain(running) : 0.0;
+            ASSERT_LT(slowed, 1.0) << where;
+            slowedByTheLoop += slowed > 0.01 ? 1 : 0;
+            EXPECT_GE((1.0 - slowed) / k.getXoverRing(), asked * (1.0 - 1e-9)) << where;
+            EXPECT_LE(1.0 / k.getXoverRing(), asked / (1.0 - TubeRestBound)) << where;
+            if (slowed == 0.0) {
+                EXPECT_NEAR(1.0 / k.getXoverRing(), asked, 1e-9 * asked) << where;
+            }
             // The band (0.121 s as designed) is widened to just that ring where that is shorter:
             // its slower pole dies by 1/e in getXoverRing.
-            const double ring = 1.0 / ((1.0 - radius(k.getLoop())) * rate);
+            const double ring = 1.0 / ((1.0 - radius(loop)) * rate);
             EXPECT_LE(ring, k.getXoverRing() * (1.0 + 1e-3)) << where;
             if (k.getXoverRing() < 0.12) {
                 EXPECT_NEAR(ring / k.getXoverRing(), 1.0, 1e-3) << where;
             }
-            if (excess == 0.0) {
+            if (louder == 0.0) {
                 EXPECT_EQ(k.getXoverRing(), CDSPModREZuze::MaxXoverRing) << where;
             } else {
-                EXPECT_LT(k.getXoverRing(), previous) << where;
+                EXPECT_LT(k.getXoverRing(), CDSPModREZuze::MaxXoverRing) << where;
             }
             previous = k.getXoverRing();
         }
-        // At the output's top the stage lies 2 nepers past what the fixed bound holds.
-        EXPECT_LT(previous, 0.101) << rate;
+        // Driven as hard as that, the ring dies at least at the rate past which the bands' lift
+        // grows faster than the fall: about 13.6 a second.
+        EXPECT_GE(1.0 / previous, tubeRingRate(1.0 / CDSPModREZuze::MaxXoverRing, 1e3) * (1.0 - 1e-9)) << rate;
+        EXPECT_GT(1.0 / previous, 13.0) << rate;
     }
+    // The feedback path's loop at rest keeps a gain where the ring crosses the real axis.
+    EXPECT_GT(slowedByTheLoop, 0);
     for (double rate : { 44100.0, 48000.0, 96000.0 })
         for (const CVoicing& voicing : voicings()) {
             CDSPModREZuze k;
             k.applySlots(voicing.slots.data(), rate);
             const double ring = 1.0 / ((1.0 - radius(k.getLoop())) * rate);
             EXPECT_LT(ring, k.getXoverRing()) << voicing.name << " at " << rate;
+            EXPECT_LE(tubeDrive(k.getLoop()), TubeHeldDrive) << voicing.name << " at " << rate;
         }
+}
+
+// The rate a ring must die at to fall a given number of nepers further, past what five alike bands
+// ringing as long as they may lift it by at that rate, (A p - x) / (p - x) each, over what the fixed
+// rate falls: reckoned here from the fall itself, by bisection. Beyond the rate where the lift grows
+// as fast as the fall, a faster ring holds less, and the rate stays there.
+TEST(DSPTubeLoopBound, TheRingRateFallsTheExcessPastTheBandsLiftAtThatRate)
+{
+    const double p = 1.0 / MaxBandRingSeconds, a = TubeBandGain;
+    EXPECT_NEAR(std::pow(a, TubeLiftBands), TubeLiftAfter, 1e-9 * TubeLiftAfter);
+    const auto fall = [&](double x) { return x * TubeFallSeconds - TubeLiftBands * std::log((a * p - x) / (p - x)); };
+    const double base = 1.0 / CDSPModREZuze::MaxXoverRing;
+    // The peak, by a fine scan below p.
+    double peak = base;
+    for (double x = base; x < p; x += 1e-4)
+        if (fall(x) > fall(peak))
+            peak = x;
+    double previous = base;
+    for (double nepers : { 0.0, 1e-6, 0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 5.5, 6.0, 10.0, 40.0 }) {
+        const double x = tubeRingRate(base, nepers);
+        const std::string where = std::to_string(nepers) + " nepers";
+        EXPECT_GE(x, previous) << where;
+        EXPECT_LE(x, peak + 1e-3) << where;
+        if (fall(peak) - fall(base) > nepers + 1e-3) {
+            EXPECT_NEAR(fall(x) - fall(base), nepers, 1e-6) << where;
+        } else {
+            EXPECT_NEAR(x, peak, 1e-3) << where;
+        }
+        previous = x;
+    }
+    EXPECT_EQ(tubeRingRate(base, 0.0), base);
+    EXPECT_EQ(tubeRingRate(base, std::nan("")), base);
+    // A ring already as fast as the peak is left alone.
+    EXPECT_EQ(tubeRingRate(20.0, 3.0), 20.0);
 }
 
 // ---- Silence: the loop bound, the makeup bound, the feedback integrator's bound ----------------
