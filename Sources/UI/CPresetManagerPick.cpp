@@ -339,12 +339,10 @@ namespace {
 // the row it was shown at nor a single one left says which it is.
 CString lostAmongAlikeText(const char* kind, const CString& quotedName, int before, int now)
 {
-    const CString were = before == 1 ? CString("was one") : "were " + CString::itos(before);
-    const CString are = now == 1 ? CString("is one now, not") : "are " + CString::itos(now) + " now, none of them";
-    const CString which = now == 1 ? CString("whether it is the one picked") : CString("which of them was picked");
+    const auto count = [](int n) { return n == 1 ? CString("one") : CString::itos(n); };
     return CString("The ") + kind + "s were changed in another window: of the " + kind + "s " + quotedName +
-           " alike in every byte, there " + were + " and there " + are +
-           " at the row where the one picked was shown, so " + which + " cannot be told.";
+           " alike in every byte there " + (before == 1 ? "was " : "were ") + count(before) + ", now " + count(now) +
+           (now == 1 ? ", not" : ", none") + " at the row picked: the one picked cannot be told.";
 }
 
 } // namespace

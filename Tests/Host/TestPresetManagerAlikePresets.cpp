@@ -117,14 +117,16 @@ std::vector<AlikeCase> alikeCases()
         };
     };
     const std::string pastTelling =
-        "The presets were changed in another window: of the presets \"A\" alike in every byte, there were 3 and "
-        "there are 2 now, none of them at the row where the one picked was shown, so which of them was picked "
-        "cannot be told. Nothing was stored; the lists now show what is stored.";
+        "The presets were changed in another window: of the presets \"A\" alike in every byte there were 3, now 2, "
+        "none at the row picked: the one picked cannot be told. Nothing was stored; the lists now show what is "
+        "stored.";
     std::vector<AlikeCase> cases{
         {"activate the first", false, 2, jazzFirst, activate, "-2.0", nullptr, "", true},
         {"activate the third, changed: another alike", false, 2, jazzThird, activate, "-2.0", nullptr, ""},
         {"pick the first in the title bar's menu", false, 2, openMenuOnBank(1), pickInMenu(1, 0), "-2.0", nullptr, "",
          true},
+        {"pick the third, changed, in the title bar's menu: another alike", false, 2, openMenuOnBank(1),
+         pickInMenu(1, 2), "-2.0", nullptr, ""},
         {"rename the first", false, 2, jazzFirst, renamePreset(0, "Renamed"), "", renamed(1, 0, "Renamed"), "", true},
         {"delete the first", false, 2, jazzFirst, confirmed(PresetDelete), "",
          [](CAudioPresetBank::CBankList& banks, const CAudioPreset&) { banks[1].presets.erase(0); }, ""},

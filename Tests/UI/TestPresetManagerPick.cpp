@@ -329,22 +329,18 @@ TEST(PresetManagerPickNames, TellsWhyAPickIsPastTelling)
         const char* told;
     } cases[] = {
         {"the third of three alike presets changed and picked", "Jazz: A A A", 0, 2, "Jazz: A A A~",
-         "The presets were changed in another window: of the presets \"A\" alike in every byte, there were 3 and "
-         "there are 2 now, none of them at the row where the one picked was shown, so which of them was picked "
-         "cannot be told."},
+         "The presets were changed in another window: of the presets \"A\" alike in every byte there were 3, now 2, "
+         "none at the row picked: the one picked cannot be told."},
         {"the second of two alike presets changed and picked", "Jazz: A A", 0, 1, "Jazz: A A~",
-         "The presets were changed in another window: of the presets \"A\" alike in every byte, there were 2 and "
-         "there is one now, not at the row where the one picked was shown, so whether it is the one picked cannot "
-         "be told."},
+         "The presets were changed in another window: of the presets \"A\" alike in every byte there were 2, now "
+         "one, not at the row picked: the one picked cannot be told."},
         {"a preset copied at the top", "Jazz: X A", 0, 1, "Jazz: A X A",
-         "The presets were changed in another window: of the presets \"A\" alike in every byte, there was one and "
-         "there are 2 now, none of them at the row where the one picked was shown, so which of them was picked "
-         "cannot be told."},
+         "The presets were changed in another window: of the presets \"A\" alike in every byte there was one, now 2, "
+         "none at the row picked: the one picked cannot be told."},
         {"the third of three alike banks changed and picked", "Bank: A | Bank: A | Bank: A", 2, 0,
          "Bank: A | Bank: A | Bank: A B",
-         "The banks were changed in another window: of the banks \"Bank\" alike in every byte, there were 3 and "
-         "there are 2 now, none of them at the row where the one picked was shown, so which of them was picked "
-         "cannot be told."},
+         "The banks were changed in another window: of the banks \"Bank\" alike in every byte there were 3, now 2, "
+         "none at the row picked: the one picked cannot be told."},
         {"a bank of one name, none alike", "Jazz: P1 | Jazz: P2", 1, 0, "Jazz: P1 | Jazz: P2~",
          "The banks were changed in another window: the bank \"Jazz\" cannot be told apart from another of that "
          "name any more."},
