@@ -21,6 +21,8 @@
 
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
+#include "CBuffer.h"
+#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 
 #include <algorithm>
@@ -177,6 +179,7 @@ protected:
             }
         }
         apptest::writeFileBytes(store(), bankListFile(banks));
+        fixture = banks;
         setText(*scratch, "OGain", OtherGain);
         std::vector<unsigned char> state;
         ASSERT_TRUE(scratch->saveState(state));
@@ -216,6 +219,17 @@ protected:
         return shown(probe->parameters(), "OGain");
     }
 
+    // The list form the store file holds; "" when it holds none.
+    std::string storedForm() const
+    {
+        const std::string bytes = apptest::fileBytes(store());
+        CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        CBuffer<unsigned char, 48> block;
+        if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
+            return "";
+        return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
+    }
+
     static std::string listForm(const CAudioPresetBank::CBankList& banks)
     {
         CWriteSeqBuffer out(1 << 16);
@@ -224,6 +238,8 @@ protected:
         out.moveToBuffer(form);
         return std::string(reinterpret_cast<const char*>(form.getPtr()), static_cast<size_t>(form.getCapacity()));
     }
+
+    CAudioPresetBank::CBankList fixture;
 };
 
 TEST_P(PresetManagerAlikePresets, ActsOnTheAlikeOneAtTheRowShownOrTellsWhyNot)
@@ -251,6 +267,7 @@ TEST_P(PresetManagerAlikePresets, ActsOnTheAlikeOneAtTheRowShownOrTellsWhyNot)
     // B's store, as A finds it.
     CAudioPresetBank::CBankList expected;
     const std::string readAfterB = readStoredBanks(store(), expected);
+    const std::string fileAfterB = apptest::fileBytes(store());
     apptest::writeFileBytes(go, "");
     const HostProgramRun& ran = a.finish();
     ASSERT_TRUE(waits) << ran.output;
@@ -261,19 +278,23 @@ TEST_P(PresetManagerAlikePresets, ActsOnTheAlikeOneAtTheRowShownOrTellsWhyNot)
     const int jazz = c.isBanks ? c.changed : 1;
     const int third = c.isBanks ? 0 : c.changed;
     ASSERT_EQ(gainOf(expected[jazz][third]), OtherGain) << b.output;
+    CAudioPresetBank::CBankList unchanged = expected;
+    unchanged[jazz][third] = fixture[jazz][third];
+    ASSERT_TRUE(listForm(unchanged) == listForm(fixture)) << b.output;
 
     auto own = makeInstance(2);
     const std::string untouched = shown(own->parameters(), "OGain");
     EXPECT_EQ(gainOf(state), *c.gain == '\0' ? untouched : std::string(c.gain)) << ran.output;
 
-    CAudioPresetBank::CBankList stored;
-    ASSERT_EQ(readStoredBanks(store(), stored), "");
+    // A use, or a refusal, leaves B's file as it was; an edit stores B's list with the edit alone.
     if (c.edit) {
         CAudioPreset ownPreset;
         ASSERT_TRUE(presetOf(*own, ownPreset));
         c.edit(expected, ownPreset);
+        EXPECT_TRUE(storedForm() == listForm(expected)) << ran.output;
+    } else {
+        EXPECT_TRUE(apptest::fileBytes(store()) == fileAfterB) << ran.output;
     }
-    EXPECT_TRUE(listForm(stored) == listForm(expected)) << ran.output;
 
     // A message window, 360 x 160, stands in front of A's manager when the user is told.
     const bool messageShown = ran.output.find("\n  360 x 160 at ") != std::string::npos;
