@@ -307,6 +307,8 @@ bool CDynListPresets::readSharedPreset(int listId, int index, CAudioPreset& out,
     // The row clicked names the preset shown there; where the store holds it now is found by what
     // it is. Without banks the list shows one bank, whatever it is named.
     CPresetManagerPick picked(bank, at, !showBanks);
+    // Activated for its content: any preset alike it in every byte will do.
+    picked.takeAnyAlike();
     picked.mark(banks, &prints);
     followStore(isUser, true);
     picked.find(banks, &prints);

@@ -52,6 +52,7 @@ long CPresetManager::onPresetActivate()
     // Another editor may have changed the preset since it was shown: what comes in is what the
     // user picked, as it is stored now, or nothing.
     CPresetManagerPick picked(k, s, bankList == nullptr);
+    picked.takeAnyAlike();
     if (const CString lost = pickedForUse(picked, false, true, "Nothing was activated"); !lost.isEmpty())
         return refuseLost("Activate preset", lost);
     const CAudioPreset& stored = sharedBanks[picked.getBank()][picked.getPreset()];
@@ -453,6 +454,7 @@ long CPresetManager::onPresetSetDefault()
     if (!hasSharedBank(k) || s >= sharedBanks[k].getItemCount())
         return 0;
     CPresetManagerPick picked(k, s, bankList == nullptr);
+    picked.takeAnyAlike();
     if (const CString lost = pickedForUse(picked, false, true, "Nothing was stored"); !lost.isEmpty())
         return refuseLost("Default preset", lost);
     // The engine would pass over such a default at every opening.

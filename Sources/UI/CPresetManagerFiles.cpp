@@ -217,6 +217,7 @@ long CPresetManager::onPerformBankSave(CParams& params)
     const int k = selectedSharedBank();
     if (hasSharedBank(k)) {
         CPresetManagerPick picked(k, -1);
+        picked.takeAnyAlike();
         if (const CString lost = pickedForUse(picked, true, false, "Nothing was written"); !lost.isEmpty())
             return refuseLost("Bank file save", lost);
         const CAudioPresetBank& bank = sharedBanks[picked.getBank()];
@@ -309,6 +310,7 @@ long CPresetManager::onPerformPresetSave(CParams& params)
         return 0;
     // What is written is what the user picked, as it is stored now.
     CPresetManagerPick picked(k, s, bankList == nullptr);
+    picked.takeAnyAlike();
     if (const CString lost = pickedForUse(picked, false, true, "Nothing was written"); !lost.isEmpty())
         return refuseLost("Preset file save", lost);
     const CAudioPreset& preset = sharedBanks[picked.getBank()][picked.getPreset()];
@@ -638,6 +640,9 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     if (isNewBankSelected)
         selection.markAsNewBank();
     const bool isTargetSelected = target != nullptr && target->hasSameRows(selection);
+    // The selection then follows what the command acts on, found as the command finds it.
+    if (isTargetSelected && target->isAnyAlikeTaken())
+        selection.takeAnyAlike();
     // Banks held by their names are told apart by the prints of what is stored, and so is every
     // reading: the records' prints would need the settings they do not hold.
     const CPresetManagerPick::CListPrints& marked = currentPrints();

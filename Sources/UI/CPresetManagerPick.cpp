@@ -7,6 +7,8 @@
 #include "PresetShownName.h"
 #include "ShownName.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace lumo {
@@ -26,57 +28,95 @@ CString presetNameAt(const CAudioPresetBank& bank, int p)
     return presetname::heldForShowing(bank[p].name);
 }
 
-// The entry at index among count entries, told by its name and print: how many share both, and
-// its place among them. Prints are taken of the entries of its name only.
+// The entry at index among count entries, told by its name and print: how many share both, its
+// place among them, and the prints of the others of its name. Prints are taken of the entries of
+// its name only.
 template <class Mark, class NameAt, class PrintAt>
 void markPickAmong(int count, int index, Mark& mark, NameAt nameAt, PrintAt printAt)
 {
     mark.isSet = true;
     mark.name = nameAt(index);
     mark.print = printAt(index);
+    mark.row = index;
     mark.alike = 0;
     mark.place = 0;
-    for (int i = 0; i < count; ++i)
-        if (nameAt(i) == mark.name && (i == index || printAt(i) == mark.print)) {
-            if (i < index)
-                ++mark.place;
-            ++mark.alike;
+    mark.otherPrints.clear();
+    for (int i = 0; i < count; ++i) {
+        if (nameAt(i) != mark.name)
+            continue;
+        const std::uint64_t print = i == index ? mark.print : printAt(i);
+        if (print != mark.print) {
+            mark.otherPrints.push_back(print);
+            continue;
         }
+        if (i < index)
+            ++mark.place;
+        ++mark.alike;
+    }
 }
 
 template <class Mark, class NameAt, class PrintAt>
-CPresetManagerPick::EFound findPickAmong(int count, const Mark& mark, NameAt nameAt, PrintAt printAt, int& index)
+CPresetManagerPick::EFound findPickAmong(int count, Mark& mark, NameAt nameAt, PrintAt printAt, bool isAnyAlike,
+                                         int& index)
 {
     int named = 0;
     int lastNamed = -1;
     int alike = 0;
     int firstAlike = -1;
     int alikeAtPlace = -1;
+    int nearest = -1;
+    bool isRowAlike = false;
+    bool isRowChanged = false;
     for (int i = 0; i < count; ++i) {
         if (nameAt(i) != mark.name)
             continue;
         ++named;
         lastNamed = i;
-        if (printAt(i) != mark.print)
+        const std::uint64_t print = printAt(i);
+        if (print != mark.print) {
+            if (i == mark.row)
+                isRowChanged = std::find(mark.otherPrints.begin(), mark.otherPrints.end(), print) ==
+                               mark.otherPrints.end();
             continue;
+        }
         if (alike == 0)
             firstAlike = i;
         if (alike == mark.place)
             alikeAtPlace = i;
+        if (nearest < 0 || std::abs(i - mark.row) < std::abs(nearest - mark.row))
+            nearest = i;
+        isRowAlike = isRowAlike || i == mark.row;
         ++alike;
     }
+    mark.alikeNow = alike;
+    mark.isLostAmongAlike = false;
     index = -1;
-    if (alike == 1) {
-        index = firstAlike;
-        return CPresetManagerPick::EFound::Same;
-    }
-    if (alike > 1) {
+    if (alike > 0) {
         // Entries alike are interchangeable but for their places: the place tells them apart
         // while none has come or gone.
-        if (alike != mark.alike)
-            return CPresetManagerPick::EFound::Ambiguous;
-        index = alikeAtPlace;
-        return CPresetManagerPick::EFound::Same;
+        if (alike == mark.alike) {
+            index = alikeAtPlace;
+            return CPresetManagerPick::EFound::Same;
+        }
+        // Their number changed: one alike where the user saw the pick is, in every byte, what
+        // the user picked, where it was picked.
+        if (isRowAlike) {
+            index = mark.row;
+            return CPresetManagerPick::EFound::Same;
+        }
+        // Every one alike holds what a use of its content needs.
+        if (isAnyAlike) {
+            index = nearest;
+            return CPresetManagerPick::EFound::Same;
+        }
+        // The one left, unless the row shown holds one of that name changed since: that may be
+        // the one picked, and the one left another.
+        if (alike == 1 && !isRowChanged) {
+            index = firstAlike;
+            return CPresetManagerPick::EFound::Same;
+        }
+        mark.isLostAmongAlike = true;
+        return CPresetManagerPick::EFound::Ambiguous;
     }
     if (named == 1) {
         index = lastNamed;
@@ -257,7 +297,7 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
         else
             bankFound = findPickAmong(
                 banks.getCount(), bankMark, [&](int i) { return bankNameAt(banks, i); },
-                [&](int i) { return bankPrintAt(banks, prints, i); }, bankIndex);
+                [&](int i) { return bankPrintAt(banks, prints, i); }, isAnyAlike, bankIndex);
     }
     if (isBankLost()) {
         bankIndex = -1;
@@ -272,7 +312,7 @@ void CPresetManagerPick::find(const CAudioPresetBank::CBankList& banks, const CL
     const int k = bankIndex;
     presetFound = findPickAmong(
         bank.getItemCount(), presetMark, [&](int i) { return presetNameAt(bank, i); },
-        [&](int i) { return presetPrintAt(banks, prints, k, i); }, presetIndex);
+        [&](int i) { return presetPrintAt(banks, prints, k, i); }, isAnyAlike, presetIndex);
 }
 
 CPresetManagerPick::EFound CPresetManagerPick::findNewBank(const CAudioPresetBank::CBankList& banks)
@@ -293,6 +333,20 @@ CPresetManagerPick::EFound CPresetManagerPick::findNewBank(const CAudioPresetBan
     return EFound::Ambiguous;
 }
 
+namespace {
+
+// Why a pick among entries alike in every byte cannot be found: their number changed, and neither
+// the row it was shown at nor a single one left says which it is.
+CString lostAmongAlikeText(const char* kind, const CString& quotedName, int before, int now)
+{
+    const auto count = [](int n) { return n == 1 ? CString("one") : CString::itos(n); };
+    return CString("The ") + kind + "s were changed in another window: of the " + kind + "s " + quotedName +
+           " alike in every byte there " + (before == 1 ? "was " : "were ") + count(before) + ", now " + count(now) +
+           (now == 1 ? ", not" : ", none") + " at the row picked: the one picked cannot be told.";
+}
+
+} // namespace
+
 CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool isBankNamed) const
 {
     // A name may be far longer than a message shows.
@@ -301,6 +355,8 @@ CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool 
     if (bankFound == EFound::Gone)
         return isBankNamed ? bankName + " was deleted or renamed in another window."
                            : CString("The presets were deleted in another window.");
+    if (bankFound == EFound::Ambiguous && bankMark.isLostAmongAlike)
+        return lostAmongAlikeText("bank", quoted(getBankName()), bankMark.alike, bankMark.alikeNow);
     if (bankFound == EFound::Ambiguous)
         return "The banks were changed in another window: the bank " + quoted(getBankName()) +
                " cannot be told apart from another of that name any more.";
@@ -312,6 +368,8 @@ CString CPresetManagerPick::lostText(bool isBankAlike, bool isPresetAlike, bool 
     const CString name = quoted(part);
     if (presetFound == EFound::Gone)
         return "The preset " + name + " was deleted or renamed in another window.";
+    if (presetFound == EFound::Ambiguous && presetMark.isLostAmongAlike)
+        return lostAmongAlikeText("preset", name, presetMark.alike, presetMark.alikeNow);
     if (presetFound == EFound::Ambiguous)
         return "The presets were changed in another window: the preset " + name +
                " cannot be told apart from another of that name any more.";

@@ -7,11 +7,15 @@
 //
 // What a reading makes of each:
 //   Same       found alike (name and content); with several alike, the one at the same place
-//              among them, provided there are as many as before
+//              among them while there are as many as before, else the one alike at the row
+//              shown, else the single one left unless one of that name, changed, stands at that
+//              row (it may be the one picked)
 //   Changed    none alike but exactly one of that name: the same one, changed
 //   Gone       none of that name: deleted or renamed
-//   Ambiguous  several of that name and no single one alike: the one picked cannot be told
-// A preset shares the fate of a bank that is gone or past telling.
+//   Ambiguous  several of that name and no single one alike, or several alike and none of the
+//              rules above says which: the one picked cannot be told
+// A pick used for its content alone (takeAnyAlike) takes any alike: the one at the place or row
+// as above, else the nearest. A preset shares the fate of a bank that is gone or past telling.
 //
 // A bank this editor has just added, not yet named (markAsNewBank), is one of several alike when
 // another editor added one at the same time: it is followed by the changes that lead from the list
@@ -56,6 +60,11 @@ public:
     // The bank picked is the one this editor has just added and not yet named (see above); set
     // before mark(). Its list is marked and found by its records, whatever prints are given.
     void markAsNewBank() { isNewBank = true; }
+    // The pick is used for its content alone (activated, written to a file, made the default):
+    // entries alike in every byte all hold it, so any of them will do. Set before find(); a pick
+    // that acts on its row (rename, delete, update, insert) does not set it.
+    void takeAnyAlike() { isAnyAlike = true; }
+    bool isAnyAlikeTaken() const { return isAnyAlike; }
 
     // Takes what the indices name in banks, the list as the user saw it, before a reading. It
     // costs a fingerprint of the bank and the preset: taken only when the store is read again. A
@@ -96,13 +105,21 @@ private:
         bool isSet = false;
         CString name;
         std::uint64_t print = 0;
+        int row = -1;  // where it was shown
         int alike = 0; // entries of that name and print when marked
         int place = 0; // this one's place among them
+        // The prints of the others of that name when marked: one of them found at the row shown
+        // has moved there, any other print is a change made since.
+        std::vector<std::uint64_t> otherPrints;
+        // Found: entries alike now, and whether the pick was lost for their number alone.
+        int alikeNow = 0;
+        bool isLostAmongAlike = false;
     };
 
     int bankIndex = -1;
     int presetIndex = -1;
     bool isBankFixed = false;
+    bool isAnyAlike = false;
     EFound bankFound = EFound::Nothing;
     EFound presetFound = EFound::Nothing;
     CMark bankMark;

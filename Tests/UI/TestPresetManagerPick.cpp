@@ -1,7 +1,8 @@
 // A bank and preset picked in the preset manager's lists, found again in the list read anew after
 // another editor changed it: moved by banks and presets above coming or going, changed, gone, or
-// no longer to be told from another of the same name; banks alike in name and content told apart
-// by their place among themselves while their number holds.
+// no longer to be told from another of the same name; banks and presets alike in every byte told
+// apart by their place among themselves while their number holds, else by the row they were shown
+// at, and taken alike for a use of their content alone.
 #include "CPresetManagerPick.h"
 
 #include "BankListLine.h"
@@ -48,6 +49,7 @@ struct PickCase {
     int bankNow;
     EFound presetFound;
     int presetNow;
+    bool isAnyAlike = false; // used for its content alone (activated, saved): any alike will do
 };
 
 void PrintTo(const PickCase& c, std::ostream* out)
@@ -89,12 +91,60 @@ const PickCase PickCases[] = {
      EFound::Nothing, -1},
     {"alike, the other deleted", "Bank: | Rock: | Bank:", 2, -1, false, "Rock: | Bank:", EFound::Same, 1,
      EFound::Nothing, -1},
-    {"alike, a third added", "Bank: | Bank:", 1, -1, false, "Bank: | Bank: | Bank:", EFound::Ambiguous, -1,
-     EFound::Nothing, -1},
+    {"alike, a third added: the one at the row shown", "Bank: | Bank:", 1, -1, false, "Bank: | Bank: | Bank:",
+     EFound::Same, 1, EFound::Nothing, -1},
     {"alike presets, the one above deleted", "Jazz: P1 P1 P2 P1", 0, 3, false, "Jazz: P1 P2 P1", EFound::Changed, 0,
      EFound::Ambiguous, -1},
     {"alike presets, another one moved up", "Jazz: X P1 P1", 0, 2, false, "Jazz: P1 P1", EFound::Changed, 0,
      EFound::Same, 1},
+    {"alike presets, the one above deleted, for its content", "Jazz: P1 P1 P2 P1", 0, 3, false, "Jazz: P1 P2 P1",
+     EFound::Changed, 0, EFound::Same, 2, true},
+    // Three alike, another editor changed the third: the number alike changed, and the row shown
+    // tells the first and second; the third, changed, is past telling unless its content is all
+    // the pick needs.
+    {"three alike, the third changed, the first picked", "Jazz: A A A", 0, 0, false, "Jazz: A A A~",
+     EFound::Changed, 0, EFound::Same, 0},
+    {"three alike, the third changed, the second picked", "Jazz: A A A", 0, 1, false, "Jazz: A A A~",
+     EFound::Changed, 0, EFound::Same, 1},
+    {"three alike, the third changed, the first picked for its content", "Jazz: A A A", 0, 0, false, "Jazz: A A A~",
+     EFound::Changed, 0, EFound::Same, 0, true},
+    {"three alike, the third changed and picked", "Jazz: A A A", 0, 2, false, "Jazz: A A A~", EFound::Changed, 0,
+     EFound::Ambiguous, -1},
+    {"three alike, the third changed and picked for its content", "Jazz: A A A", 0, 2, false, "Jazz: A A A~",
+     EFound::Changed, 0, EFound::Same, 1, true},
+    {"three alike, the third deleted, the second picked", "Jazz: A A A", 0, 1, false, "Jazz: A A", EFound::Changed, 0,
+     EFound::Same, 1},
+    {"three alike, the third deleted and picked", "Jazz: A A A", 0, 2, false, "Jazz: A A", EFound::Changed, 0,
+     EFound::Ambiguous, -1},
+    {"three alike, the first changed, the third picked", "Rock: R | Jazz: A A A", 1, 2, false,
+     "Rock: R | Jazz: A~ A A", EFound::Changed, 1, EFound::Same, 2},
+    {"three alike, a fourth copied in", "Jazz: A A A", 0, 0, false, "Jazz: A A A A", EFound::Changed, 0, EFound::Same,
+     0},
+    {"one copied beside the one picked", "Jazz: X A", 0, 1, false, "Jazz: X A A", EFound::Changed, 0, EFound::Same, 1},
+    {"one copied at the top, another in the row shown", "Jazz: X A", 0, 1, false, "Jazz: A X A", EFound::Changed, 0,
+     EFound::Ambiguous, -1},
+    {"one copied at the top, for its content: the nearest", "Jazz: X A", 0, 1, false, "Jazz: A X A",
+     EFound::Changed, 0, EFound::Same, 0, true},
+    // Two alike and one left: the one left is the pick unless the row shown holds one of that
+    // name changed since, which may be the pick itself.
+    {"two alike, the other changed", "Jazz: A A", 0, 1, false, "Jazz: A~ A", EFound::Changed, 0, EFound::Same, 1},
+    {"two alike, the one picked changed", "Jazz: A A", 0, 1, false, "Jazz: A A~", EFound::Changed, 0,
+     EFound::Ambiguous, -1},
+    {"two alike, the one picked changed, for its content", "Jazz: A A", 0, 1, false, "Jazz: A A~", EFound::Changed,
+     0, EFound::Same, 0, true},
+    {"two alike beside one changed before, the one above deleted", "Jazz: A A A~", 0, 1, false, "Jazz: A A~",
+     EFound::Changed, 0, EFound::Same, 0},
+    // Banks alike in every byte, the same way; a preset picked in one is found in the bank found.
+    {"three alike banks, the third changed, the first picked", "Bank: A | Bank: A | Bank: A", 0, 0, false,
+     "Bank: A | Bank: A | Bank: A B", EFound::Same, 0, EFound::Same, 0},
+    {"three alike banks, the third changed and picked", "Bank: A | Bank: A | Bank: A", 2, 0, false,
+     "Bank: A | Bank: A | Bank: A B", EFound::Ambiguous, -1, EFound::Ambiguous, -1},
+    {"three alike banks, the third changed and picked for its content", "Bank: A | Bank: A | Bank: A", 2, 0, false,
+     "Bank: A | Bank: A | Bank: A B", EFound::Same, 1, EFound::Same, 0, true},
+    {"three alike banks, the first deleted, the second picked", "Bank: A | Bank: A | Bank: A", 1, -1, false,
+     "Bank: A | Bank: A", EFound::Same, 1, EFound::Nothing, -1},
+    {"two alike banks, the one picked changed", "Rock: | Bank: | Bank:", 2, -1, false, "Rock: | Bank: | Bank: P",
+     EFound::Ambiguous, -1, EFound::Nothing, -1},
     // A window without a bank list shows bank 0 whatever it is called.
     {"fixed bank, the preset above deleted", "Jazz: P1 P2", 0, 1, true, "Blues: P2", EFound::Same, 0, EFound::Same, 0},
     {"fixed bank, no bank left", "Jazz: P1 P2", 0, 1, true, "", EFound::Gone, -1, EFound::Gone, -1},
@@ -102,18 +152,39 @@ const PickCase PickCases[] = {
 
 class PresetManagerPick : public ::testing::TestWithParam<PickCase> { };
 
+// The prints of a list as the store holds it.
+CPresetManagerPick::CListPrints storedPrintsOf(const CAudioPresetBank::CBankList& banks)
+{
+    CWriteSeqBuffer form(1 << 12);
+    EXPECT_EQ(CAudioPresetBank::exportList(form, banks), 0);
+    CBuffer<unsigned char, 48> bytes;
+    form.moveToBuffer(bytes);
+    CPresetManagerPick::CListPrints prints;
+    EXPECT_TRUE(prints.take(bytes.getPtr(), bytes.getCapacity()));
+    return prints;
+}
+
+// Found alike in a list read whole (by its records' prints) and in one held by its names (by the
+// prints of its stored bytes).
 TEST_P(PresetManagerPick, IsFoundAgainWhereItIsNowOrToldLost)
 {
     const PickCase& c = GetParam();
     const CAudioPresetBank::CBankList before = pickListOf(c.before);
     const CAudioPresetBank::CBankList after = pickListOf(c.after);
-    CPresetManagerPick pick(c.bank, c.preset, c.isBankFixed);
-    pick.mark(before);
-    pick.find(after);
-    EXPECT_EQ(pick.getBankFound(), c.bankFound);
-    EXPECT_EQ(pick.getBank(), c.bankNow);
-    EXPECT_EQ(pick.getPresetFound(), c.presetFound);
-    EXPECT_EQ(pick.getPreset(), c.presetNow);
+    const CPresetManagerPick::CListPrints printsBefore = storedPrintsOf(before);
+    const CPresetManagerPick::CListPrints printsAfter = storedPrintsOf(after);
+    for (const bool isByNames : {false, true}) {
+        SCOPED_TRACE(isByNames ? "held by names" : "read whole");
+        CPresetManagerPick pick(c.bank, c.preset, c.isBankFixed);
+        if (c.isAnyAlike)
+            pick.takeAnyAlike();
+        pick.mark(before, isByNames ? &printsBefore : nullptr);
+        pick.find(after, isByNames ? &printsAfter : nullptr);
+        EXPECT_EQ(pick.getBankFound(), c.bankFound);
+        EXPECT_EQ(pick.getBank(), c.bankNow);
+        EXPECT_EQ(pick.getPresetFound(), c.presetFound);
+        EXPECT_EQ(pick.getPreset(), c.presetNow);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerPick, ::testing::ValuesIn(PickCases),
@@ -239,13 +310,62 @@ TEST(PresetManagerPickNewBank, AnAdderTakesTheLastPlaceOfItsRun)
 }
 
 // A bank picked that this editor did not just add is found by its name and content alone: among
-// alike ones whose number changed, it stays past telling.
+// alike ones whose number changed, none at the row shown, it stays past telling, where the new
+// bank is followed to its place.
 TEST(PresetManagerPickNewBank, OnlyTheNewBankIsFollowedByItsChanges)
 {
-    CPresetManagerPick other(1, -1);
-    other.mark(pickListOf("Rock: | Bank:"));
-    other.find(pickListOf("Rock: | Bank: | Bank:"));
-    EXPECT_EQ(other.getBankFound(), EFound::Ambiguous);
+    for (const bool isNew : {false, true}) {
+        SCOPED_TRACE(isNew ? "the new bank" : "another bank");
+        CPresetManagerPick pick(1, -1);
+        if (isNew)
+            pick.markAsNewBank();
+        pick.mark(pickListOf("Rock: | Bank:"));
+        pick.find(pickListOf("Bank: | Rock: | Bank:"));
+        EXPECT_EQ(pick.getBankFound(), isNew ? EFound::Same : EFound::Ambiguous);
+        EXPECT_EQ(pick.getBank(), isNew ? 2 : -1);
+    }
+}
+
+// What the user is told of a pick lost: among entries alike in every byte whose number changed,
+// with none at the row shown, the counts and why they leave it past telling; among entries of one
+// name and none alike, that it cannot be told apart; found, nothing.
+TEST(PresetManagerPickNames, TellsWhyAPickIsPastTelling)
+{
+    const struct {
+        const char* name;
+        const char* before;
+        int bank, preset;
+        const char* after;
+        const char* told;
+    } cases[] = {
+        {"the third of three alike presets changed and picked", "Jazz: A A A", 0, 2, "Jazz: A A A~",
+         "The presets were changed in another window: of the presets \"A\" alike in every byte there were 3, now 2, "
+         "none at the row picked: the one picked cannot be told."},
+        {"the second of two alike presets changed and picked", "Jazz: A A", 0, 1, "Jazz: A A~",
+         "The presets were changed in another window: of the presets \"A\" alike in every byte there were 2, now "
+         "one, not at the row picked: the one picked cannot be told."},
+        {"a preset copied at the top", "Jazz: X A", 0, 1, "Jazz: A X A",
+         "The presets were changed in another window: of the presets \"A\" alike in every byte there was one, now 2, "
+         "none at the row picked: the one picked cannot be told."},
+        {"the third of three alike banks changed and picked", "Bank: A | Bank: A | Bank: A", 2, 0,
+         "Bank: A | Bank: A | Bank: A B",
+         "The banks were changed in another window: of the banks \"Bank\" alike in every byte there were 3, now 2, "
+         "none at the row picked: the one picked cannot be told."},
+        {"a bank of one name, none alike", "Jazz: P1 | Jazz: P2", 1, 0, "Jazz: P1 | Jazz: P2~",
+         "The banks were changed in another window: the bank \"Jazz\" cannot be told apart from another of that "
+         "name any more."},
+        {"two alike presets both changed", "Jazz: A A", 0, 0, "Jazz: A~ A~",
+         "The presets were changed in another window: the preset \"A\" cannot be told apart from another of that "
+         "name any more."},
+        {"the first of three alike presets, the third changed", "Jazz: A A A", 0, 0, "Jazz: A A A~", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPresetManagerPick pick(c.bank, c.preset);
+        pick.mark(pickListOf(c.before));
+        pick.find(pickListOf(c.after));
+        EXPECT_EQ(pick.lostText(false, true, true), CString(c.told));
+    }
 }
 
 // Marked and found without a reading between: what was picked stays where it is. The names kept

@@ -307,6 +307,8 @@ bool CQuickPresetSelector::readPickedPreset(bool isUser, int index, CAudioPreset
     // The row picked names the preset shown there; where the store holds it now is found by what
     // it is. The list is its first bank, whatever it is named.
     CPresetManagerPick picked(0, index, true);
+    // Activated for its content: any preset alike it in every byte will do.
+    picked.takeAnyAlike();
     picked.mark(banks, &prints);
     bool isReplaced = false;
     if (!store().isCurrentBlock(key, isUser ? userRead : mainRead, CAudioPresetBank::ListTag,

@@ -286,8 +286,9 @@ TEST_F(QuickPresetTest, StoredListsFollowOtherWritersAndSurviveDamage)
 }
 
 // Another process replaces the main list's file while the drop-down shows P1, P2: a pick of the
-// row that showed P2 activates P2 wherever the list now holds it, or tells that it is gone or
-// changed, and activates nothing; the drop-down then shows what is stored.
+// row that showed P2 activates P2 wherever the list now holds it, or one alike it in every byte,
+// or tells that it is gone or changed, and activates nothing; the drop-down then shows what is
+// stored. A name ending in "~" is stored with settings of its own.
 TEST_F(QuickPresetTest, APickFindsItsPresetWhereAnotherProcessPutItOrTellsWhy)
 {
     const struct {
@@ -299,7 +300,8 @@ TEST_F(QuickPresetTest, APickFindsItsPresetWhereAnotherProcessPutItOrTellsWhy)
         {"a preset inserted above", {"QPS:P0", "QPS:P1", "QPS:P2"}, "P2", ""},
         {"the preset above deleted", {"QPS:P2"}, "P2", ""},
         {"the preset deleted", {"QPS:P1"}, "P1", "The preset \"P2\" was deleted or renamed in another window."},
-        {"two presets of its name", {"QPS:P2", "QPS:P2", "QPS:P1"}, "P1",
+        {"two presets alike it", {"QPS:P2", "QPS:P2", "QPS:P1"}, "P2", ""},
+        {"two presets of its name, neither alike it", {"QPS:P2~", "QPS:P2~", "QPS:P1"}, "P1",
          "The presets were changed in another window: the preset \"P2\" cannot be told apart from another of that "
          "name any more."},
     };
@@ -315,8 +317,12 @@ TEST_F(QuickPresetTest, APickFindsItsPresetWhereAnotherProcessPutItOrTellsWhy)
         console.take();
         // Written whole and renamed over the key's file, as the store of another process writes.
         CAudioPresetBank bank = makeBank("Main", {});
-        for (const char* name : c.stored)
-            bank.presets.add().name = CString(name);
+        for (const std::string name : c.stored) {
+            CAudioPreset& preset = bank.presets.add();
+            preset.name = CString(name.substr(0, name.find('~')).c_str());
+            if (name.back() == '~')
+                preset.items[CString("other")].data.allocinit(1);
+        }
         CAudioPresetBank::CBankList list;
         list.add(bank);
         CWriteSeqBuffer out(1024);
@@ -344,8 +350,8 @@ TEST_F(QuickPresetTest, APickFindsItsPresetWhereAnotherProcessPutItOrTellsWhy)
                 << log;
         }
         Items shown;
-        for (const char* name : c.stored)
-            shown.push_back(std::string(name).substr(4));
+        for (const std::string name : c.stored)
+            shown.push_back(name.substr(4, name.find('~') - 4));
         shown.push_back(str(CTextWrapper::SeparatorLine));
         shown.push_back("P3");
         EXPECT_EQ(listOf(*s, 0), shown);
