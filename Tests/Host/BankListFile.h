@@ -10,15 +10,21 @@
 
 namespace dravelhost::test {
 
+// The same over a list form written byte by byte (StoredFormBytes.h), names the product would
+// never write included.
+inline std::string bankListFile(const std::string& listForm)
+{
+    return lumo::apptest::compressedBlock(listForm, lumo::CAudioPresetBank::ListTag);
+}
+
 inline std::string bankListFile(const lumo::CAudioPresetBank::CBankList& banks)
 {
     lumo::CWriteSeqBuffer out(1 << 20);
     EXPECT_EQ(lumo::CAudioPresetBank::exportList(out, banks), 0);
     lumo::CAppData::CByteBuffer form;
     out.moveToBuffer(form);
-    return lumo::apptest::compressedBlock(
-        std::string(reinterpret_cast<const char*>(form.getPtr()), static_cast<size_t>(form.getCapacity())),
-        lumo::CAudioPresetBank::ListTag);
+    return bankListFile(
+        std::string(reinterpret_cast<const char*>(form.getPtr()), static_cast<size_t>(form.getCapacity())));
 }
 
 } // namespace dravelhost::test

@@ -7,32 +7,19 @@
 
 #include "BundleRenderer.h"
 #include "EditorSessionTest.h"
+#include "PrefsFoldersTest.h"
 
-#include <filesystem>
 #include <vector>
 
 namespace dravelhost::test {
 
-class ProductEditorTest : public EditorSessionTest {
+class ProductEditorTest : public PrefsFoldersTest<EditorSessionTest> {
 protected:
     // prefsPrefix names the temporary preference folders; bundlePath is the product or a bundle
     // built from the same descriptions and creator table.
     explicit ProductEditorTest(const char* prefsPrefix, const char* bundlePath = DRAVEL_TEST_PRODUCT_BUNDLE)
-        : EditorSessionTest(bundlePath), prefsPrefix(prefsPrefix)
+        : PrefsFoldersTest(prefsPrefix, bundlePath)
     {
-    }
-
-    void SetUp() override
-    {
-        prefs = lumo::apptest::makePrefsFolders(prefsPrefix);
-        ASSERT_FALSE(prefs.empty());
-        EditorSessionTest::SetUp();
-    }
-    void TearDown() override
-    {
-        EditorSessionTest::TearDown();
-        if (!prefs.empty())
-            std::filesystem::remove_all(prefs);
     }
 
     // A parameter of an instance set from its text, as automation sets it.
@@ -49,13 +36,6 @@ protected:
         std::vector<unsigned char> chunk;
         return instance.saveState(chunk) && dravelmeasure::presetOfChunk(chunk, preset);
     }
-
-    lumo::apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    lumo::apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    std::filesystem::path prefs;
-
-private:
-    const char* prefsPrefix;
 };
 
 } // namespace dravelhost::test

@@ -26,6 +26,7 @@
 //   FourByteNames, AsciiNames: 15,000 emoji and 61,000 "x", 4 banks, at the bytes bound.
 #pragma once
 
+#include "CAppData.h"
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "ErrorCodes.h"
@@ -44,6 +45,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,6 +254,29 @@ inline std::vector<std::string> managerOpening()
     std::vector<std::string> events = pressBox(mainwindow::ManagerButton);
     events.push_back("frames 8");
     return events;
+}
+
+// The banks' names and preset counts the store file holds, one "name count" a line, read as the
+// manager reads a store at the bounds; "<unreadable>" when it does not read.
+inline std::string storedBankCounts(const std::filesystem::path& file)
+{
+    using namespace lumo;
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    CAppData::CByteBuffer block;
+    if (bytes.empty() ||
+        reader.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes) != 0)
+        return "<unreadable>";
+    CMemoryReader list(block);
+    CAudioPresetBank::CBankList banks, spare;
+    if (CAudioPresetBank::importList(list, banks, spare, CAudioPreset::ItemFilter()) != 0)
+        return "<unreadable>";
+    std::string text;
+    for (int k = 0; k < banks.getCount(); ++k)
+        text += std::string(banks[k].name.convertToASCII().getASCIIPtr()) + " " +
+                std::to_string(banks[k].getItemCount()) + "\n";
+    return text;
 }
 
 struct HostPeak {

@@ -1,10 +1,12 @@
-// The shared banks' store file read back as the editors left it.
+// The shared banks' store file, or any file of one compressed block, read back as the editors
+// left it.
 #pragma once
 
 #include "TestAppDataFolders.h"
 
 #include "CAudioPresetBank.h"
 #include "CBuffer.h"
+#include "CInputStream.h"
 #include "CMemoryReader.h"
 
 #include <filesystem>
@@ -26,6 +28,20 @@ inline std::string readStoredBanks(const std::filesystem::path& file, lumo::CAud
     if (CAudioPresetBank::importList(list, banks) != 0)
         return "<damaged store>";
     return "";
+}
+
+// The form the file's one block of the tag holds (a store's: its list); "<unreadable>" when it
+// does not read.
+inline std::string storedForm(const std::filesystem::path& file, int tag = lumo::CAudioPresetBank::ListTag,
+                              int maxLength = lumo::CInputStream::MaxBlockLength)
+{
+    using namespace lumo;
+    const std::string bytes = apptest::fileBytes(file);
+    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    CBuffer<unsigned char, 48> block;
+    if (reader.readCompressedData(block, tag, maxLength) != 0)
+        return "<unreadable>";
+    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
 }
 
 } // namespace dravelhost::test

@@ -3,6 +3,8 @@
 // stores, bank lists and presets byte by byte, including ones the product would never write.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dravelhost::test::storedform {
 
@@ -17,6 +19,22 @@ inline void putText(std::string& out, const std::string& text)
 {
     putI32(out, static_cast<int32_t>(text.size()));
     out += text;
+}
+
+// A list of banks of presets without settings: each bank's name, then its presets' names.
+inline std::string bankListForm(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks)
+{
+    std::string out;
+    putI32(out, static_cast<int32_t>(banks.size()));
+    for (const auto& [bank, presets] : banks) {
+        putText(out, bank);
+        putI32(out, static_cast<int32_t>(presets.size()));
+        for (const std::string& preset : presets) {
+            putText(out, preset);
+            putI32(out, 0);
+        }
+    }
+    return out;
 }
 
 } // namespace dravelhost::test::storedform

@@ -8,11 +8,12 @@
 // first shared bank's first preset. Nothing is written over what stands there.
 #include "StoreGestureRun.h"
 
+#include "BankListFile.h"
 #include "ManagerScript.h"
+#include "PrefsFoldersTest.h"
+#include "StoredBankList.h"
 #include "StoredFormBytes.h"
 #include "TestAppDataFolders.h"
-
-#include "CWriteSeqBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -91,27 +92,14 @@ struct Use {
     const char* refusal;
 };
 
-class EditorListHeldByNames : public ::testing::Test {
+class EditorListHeldByNames : public PrefsFoldersTest<> {
 protected:
-    void SetUp() override
-    {
-        root = apptest::makePrefsFolders("dravel-held-by-names");
-        ASSERT_FALSE(root.empty());
-    }
-    void TearDown() override
-    {
-        if (!root.empty())
-            fs::remove_all(root);
-    }
-
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    fs::path root;
+    EditorListHeldByNames() : PrefsFoldersTest("dravel-held-by-names") { }
 };
 
 TEST_F(EditorListHeldByNames, AUseWhoseStoreNoLongerReadsIsRefusedAndTold)
 {
-    const fs::path saved = root / "saved.cbf";
+    const fs::path saved = prefs / "saved.cbf";
     const std::string preset = sg::point(sg::ManagerPresetX, sg::managerRowY(0));
     const std::vector<Use> uses{
         {"activate",
@@ -130,10 +118,10 @@ TEST_F(EditorListHeldByNames, AUseWhoseStoreNoLongerReadsIsRefusedAndTold)
         SCOPED_TRACE(use.name);
         std::string store = sg::storeFile(LargeValues);
         ASSERT_FALSE(store.empty());
-        const fs::path prefs = root / "prefs";
-        const fs::path file = sg::makeFolders(prefs, store) / "shared-banks";
+        const fs::path hostPrefs = prefs / "host";
+        const fs::path file = sg::makeFolders(hostPrefs, store) / "shared-banks";
         std::string().swap(store);
-        const fs::path go = root / "go";
+        const fs::path go = prefs / "go";
         fs::remove(go);
         std::vector<std::string> events = sg::managerOpening();
         const std::vector<std::string> bank = sg::press(sg::ManagerBankX, sg::managerRowY(2));
@@ -142,10 +130,10 @@ TEST_F(EditorListHeldByNames, AUseWhoseStoreNoLongerReadsIsRefusedAndTold)
         events.insert(events.end(), use.events.begin(), use.events.end());
 
         PausedHost host;
-        ASSERT_TRUE(host.start(prefs, events));
+        ASSERT_TRUE(host.start(hostPrefs, events));
         ASSERT_TRUE(host.untilAwaiting(go)) << host.said;
         // A folder now stands at the store's name.
-        fs::rename(file, prefs / "elsewhere");
+        fs::rename(file, hostPrefs / "elsewhere");
         fs::create_directory(file);
         std::ofstream(go.string()) << "go";
         ASSERT_TRUE(host.finish().ok) << host.said;
@@ -166,15 +154,15 @@ TEST_F(EditorListHeldByNames, ABankSavedFromAListHeldByNamesHoldsItsSettings)
 {
     std::string store = sg::storeFile(LargeValues);
     ASSERT_FALSE(store.empty());
-    const fs::path prefs = root / "prefs";
-    sg::makeFolders(prefs, store);
+    const fs::path hostPrefs = prefs / "host";
+    sg::makeFolders(hostPrefs, store);
     std::string().swap(store);
-    const fs::path saved = root / "saved.cbf";
+    const fs::path saved = prefs / "saved.cbf";
     std::vector<std::string> events = sg::managerOpening();
     for (const auto& part : {sg::press(sg::ManagerBankX, sg::managerRowY(2)), std::vector<std::string>{"choose " + saved.string()},
                              sg::pressBox(sg::ManagerBankSave)})
         events.insert(events.end(), part.begin(), part.end());
-    ASSERT_TRUE(sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, prefs, events)).ok);
+    ASSERT_TRUE(sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, hostPrefs, events)).ok);
 
     CAudioPresetBank bank;
     ASSERT_EQ(bank.load(CString(saved.c_str())), 0) << "the bank file reads back";
@@ -199,46 +187,7 @@ TEST_F(EditorListHeldByNames, ABankSavedFromAListHeldByNamesHoldsItsSettings)
 namespace longnames {
 
 using namespace managerscript;
-using storedform::putI32;
-using storedform::putText;
-
-using Bank = std::pair<std::string, std::vector<std::string>>;
-
-std::string listForm(const std::vector<Bank>& banks)
-{
-    std::string out;
-    putI32(out, static_cast<int32_t>(banks.size()));
-    for (const auto& [bank, presets] : banks) {
-        putText(out, bank);
-        putI32(out, static_cast<int32_t>(presets.size()));
-        for (const std::string& preset : presets) {
-            putText(out, preset);
-            putI32(out, 0);
-        }
-    }
-    return out;
-}
-
-std::string compressed(const std::string& form)
-{
-    CBuffer<unsigned char, 48> bytes;
-    bytes.allocinit(static_cast<int>(form.size()));
-    std::copy(form.begin(), form.end(), bytes.getPtr());
-    CWriteSeqBuffer out(1 << 12);
-    EXPECT_EQ(out.writeCompressedData(bytes, CAudioPresetBank::ListTag), 0);
-    CBuffer<unsigned char, 48> block;
-    out.moveToBuffer(block);
-    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
-}
-
-std::string inflated(const std::string& file)
-{
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()));
-    CBuffer<unsigned char, 48> block;
-    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
-        return "<unreadable>";
-    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
-}
+using storedform::bankListForm;
 
 // Each name of a list form as its length and last letters, for a failure to show.
 std::string summary(const std::string& form)
@@ -309,38 +258,39 @@ std::string runHost(const fs::path& prefs, const Script& events)
 TEST_F(EditorListHeldByNames, ANameEditorOpensOnTheWholeStoredNameOfARowHeldCut)
 {
     using namespace longnames;
-    const fs::path prefs = root / "prefs";
-    const fs::path banks = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
-    const fs::path schemes = prefs / "user/Quenlor/uicolor-presets-user";
+    const fs::path hostPrefs = prefs / "host";
+    const fs::path banks = hostPrefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
+    const fs::path schemes = hostPrefs / "user/Quenlor/uicolor-presets-user";
     fs::create_directories(banks.parent_path());
     const std::vector<std::string> pad = padding("Drvl:");
-    apptest::writeFileBytes(banks, compressed(listForm({{BankName, {"Drvl:" + First, "Drvl:" + Second}}, {"Pad", pad}})));
+    apptest::writeFileBytes(banks,
+                            bankListFile(bankListForm({{BankName, {"Drvl:" + First, "Drvl:" + Second}}, {"Pad", pad}})));
     std::vector<std::string> colours{"QLUS:" + First, "QLUS:" + Second};
     for (const std::string& name : padding("QLUS:"))
         colours.push_back(name);
-    apptest::writeFileBytes(schemes, compressed(listForm({{"User", colours}})));
-    ASSERT_GE(inflated(apptest::fileBytes(banks)).size(), size_t{4} << 20) << "held by its names while shown";
+    apptest::writeFileBytes(schemes, bankListFile(bankListForm({{"User", colours}})));
+    ASSERT_GE(storedForm(banks).size(), size_t{4} << 20) << "held by its names while shown";
 
     const std::string second = rowPoint(PresetRowX, 1);
     const std::string managed =
-        runHost(prefs, openManager() + Script{"frames 8"} + pickBank(0) + Script{"wait 700"} + pressAt(rowPoint(BankRowX, FirstSharedRow)) +
+        runHost(hostPrefs, openManager() + Script{"frames 8"} + pickBank(0) + Script{"wait 700"} + pressAt(rowPoint(BankRowX, FirstSharedRow)) +
                            Script{"wait 700"} + Shortened + renamed(second, Shortened) +
                            renamed(second, Shortened) + renamed(rowPoint(PresetRowX, 0), Confirmed) +
                            Script{"frames 4"});
-    const std::string stored = inflated(apptest::fileBytes(banks));
+    const std::string stored = storedForm(banks);
     const std::string expected =
-        listForm({{std::string(300, 'b'), {"Drvl:" + First, "Drvl:" + std::string(999, 'a')}}, {"Pad", pad}});
+        bankListForm({{std::string(300, 'b'), {"Drvl:" + First, "Drvl:" + std::string(999, 'a')}}, {"Pad", pad}});
     EXPECT_EQ(summary(stored), summary(expected));
     EXPECT_TRUE(stored == expected) << "every name whole but for the letters taken off:\n" << managed;
 
     const std::string coloured = runHost(
-        prefs, pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
+        hostPrefs, pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
                    Script{"wait 300"} + renamed("200 212", Shortened) + renamed("200 212", Shortened) +
                    renamed("200 195", Confirmed) + Script{"frames 4"});
     colours[1] = "QLUS:" + std::string(999, 'a');
-    const std::string storedSchemes = inflated(apptest::fileBytes(schemes));
-    EXPECT_EQ(summary(storedSchemes), summary(listForm({{"User", colours}})));
-    EXPECT_TRUE(storedSchemes == listForm({{"User", colours}}))
+    const std::string storedSchemes = storedForm(schemes);
+    EXPECT_EQ(summary(storedSchemes), summary(bankListForm({{"User", colours}})));
+    EXPECT_TRUE(storedSchemes == bankListForm({{"User", colours}}))
         << "every scheme's name whole but for the letters taken off:\n"
         << coloured;
 }

@@ -9,14 +9,14 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProductEditorTest.h"
 
+#include "BankListFile.h"
 #include "HostProgramRun.h"
 #include "ManagerScript.h"
+#include "StoredBankList.h"
 #include "StoredFormBytes.h"
 #include "TestCaseName.h"
 
 #include "CAudioPresetBank.h"
-#include "CMemoryReader.h"
-#include "CWriteSeqBuffer.h"
 
 #include <filesystem>
 #include <fstream>
@@ -29,8 +29,7 @@ namespace renamebytes {
 
 using namespace lumo;
 using namespace managerscript;
-using storedform::putI32;
-using storedform::putText;
+using storedform::bankListForm;
 namespace fs = std::filesystem;
 
 struct Name {
@@ -53,43 +52,6 @@ const Name Names[] = {
 void PrintTo(const Name& name, std::ostream* out)
 {
     *out << name.label;
-}
-
-std::string compressed(const std::string& form, int tag)
-{
-    CBuffer<unsigned char, 48> bytes;
-    bytes.allocinit(static_cast<int>(form.size()));
-    std::copy(form.begin(), form.end(), bytes.getPtr());
-    CWriteSeqBuffer out(1 << 12);
-    EXPECT_EQ(out.writeCompressedData(bytes, tag), 0);
-    CBuffer<unsigned char, 48> block;
-    out.moveToBuffer(block);
-    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
-}
-
-std::string inflated(const std::string& file)
-{
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()));
-    CBuffer<unsigned char, 48> block;
-    if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
-        return "<unreadable>";
-    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
-}
-
-// A list of banks of presets without settings, written byte by byte.
-std::string listForm(const std::vector<std::pair<std::string, std::vector<std::string>>>& banks)
-{
-    std::string out;
-    putI32(out, static_cast<int32_t>(banks.size()));
-    for (const auto& [bank, presets] : banks) {
-        putText(out, bank);
-        putI32(out, static_cast<int32_t>(presets.size()));
-        for (const std::string& preset : presets) {
-            putText(out, preset);
-            putI32(out, 0);
-        }
-    }
-    return out;
 }
 
 // A second click on a row picked a moment before opens its name editor, half a second on.
@@ -120,11 +82,9 @@ TEST_P(EditorRenameStoredNameBytes, TheStoreHoldsWhatWasTypedAndEveryNameNotChan
     const fs::path banks = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
     const fs::path schemes = prefs / "user/Quenlor/uicolor-presets-user";
     fs::create_directories(banks.parent_path());
-    apptest::writeFileBytes(
-        banks, compressed(listForm({{name, {"Drvl:" + name, "Drvl:" + name + "2"}}, {name + "3", {"Drvl:" + name}}}),
-                          CAudioPresetBank::ListTag));
-    apptest::writeFileBytes(schemes, compressed(listForm({{"User", {"QLUS:" + name, "QLUS:" + name + "2"}}}),
-                                                CAudioPresetBank::ListTag));
+    apptest::writeFileBytes(banks, bankListFile(bankListForm({{name, {"Drvl:" + name, "Drvl:" + name + "2"}},
+                                                             {name + "3", {"Drvl:" + name}}})));
+    apptest::writeFileBytes(schemes, bankListFile(bankListForm({{"User", {"QLUS:" + name, "QLUS:" + name + "2"}}})));
 
     // The first bank renamed, its first preset renamed and its second confirmed as shown.
     const HostProgramRun managed =
@@ -132,8 +92,8 @@ TEST_P(EditorRenameStoredNameBytes, TheStoreHoldsWhatWasTypedAndEveryNameNotChan
                   renamed(rowPoint(PresetRowX, 0), typed("Pq")) +
                   renamed(rowPoint(PresetRowX, 1), Script{"key return", "frames 2"}) + Script{"frames 4"});
     ASSERT_EQ(managed.status, 0) << managed.output;
-    EXPECT_EQ(inflated(apptest::fileBytes(banks)),
-              listForm({{"New", {"Drvl:Pq", "Drvl:" + name + "2"}}, {name + "3", {"Drvl:" + name}}}))
+    EXPECT_EQ(storedForm(banks),
+              bankListForm({{"New", {"Drvl:Pq", "Drvl:" + name + "2"}}, {name + "3", {"Drvl:" + name}}}))
         << managed.output;
 
     // The colour editor's presets: the first scheme renamed, the second confirmed as shown.
@@ -142,7 +102,7 @@ TEST_P(EditorRenameStoredNameBytes, TheStoreHoldsWhatWasTypedAndEveryNameNotChan
         Script{"wait 300"} + pressAt("200 212") + Script{"wait 700"} + renamed("200 195", typed("New")) +
         renamed("200 212", Script{"key return", "frames 2"}) + Script{"frames 4"});
     ASSERT_EQ(coloured.status, 0) << coloured.output;
-    EXPECT_EQ(inflated(apptest::fileBytes(schemes)), listForm({{"User", {"QLUS:New", "QLUS:" + name + "2"}}}))
+    EXPECT_EQ(storedForm(schemes), bankListForm({{"User", {"QLUS:New", "QLUS:" + name + "2"}}}))
         << coloured.output;
 }
 
@@ -153,24 +113,22 @@ TEST_P(EditorRenameStoredNameBytes, ANameEditedAroundItsReplacementsKeepsTheByte
     const std::string name = GetParam().bytes;
     const fs::path banks = prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks";
     const fs::path schemes = prefs / "user/Quenlor/uicolor-presets-user";
-    apptest::writeFileBytes(banks, compressed(listForm({{name, {"Drvl:" + name, "Drvl:" + name + "2"}}}),
-                                              CAudioPresetBank::ListTag));
-    apptest::writeFileBytes(schemes, compressed(listForm({{"User", {"QLUS:" + name, "QLUS:" + name + "2"}}}),
-                                                CAudioPresetBank::ListTag));
+    apptest::writeFileBytes(banks, bankListFile(bankListForm({{name, {"Drvl:" + name, "Drvl:" + name + "2"}}})));
+    apptest::writeFileBytes(schemes, bankListFile(bankListForm({{"User", {"QLUS:" + name, "QLUS:" + name + "2"}}})));
     const Script appended{"key end", "key X", "key return", "frames 2"};
 
     const HostProgramRun managed = runEditor(openManager() + pickBank(0) + pressAt(rowPoint(BankRowX, FirstSharedRow)) +
                                              Script{"wait 550"} + appended + pickPreset(0) +
                                              renamed(rowPoint(PresetRowX, 0), appended) + Script{"frames 4"});
     ASSERT_EQ(managed.status, 0) << managed.output;
-    EXPECT_EQ(inflated(apptest::fileBytes(banks)), listForm({{name + "X", {"Drvl:" + name + "X", "Drvl:" + name + "2"}}}))
+    EXPECT_EQ(storedForm(banks), bankListForm({{name + "X", {"Drvl:" + name + "X", "Drvl:" + name + "2"}}}))
         << managed.output;
 
     const HostProgramRun coloured = runEditor(
         pressAt("444 16") + Script{"wait 300"} + pressAt("392 458") + Script{"wait 300"} + pressAt("506 475") +
         Script{"wait 300"} + pressAt("200 212") + Script{"wait 700"} + renamed("200 195", appended) + Script{"frames 4"});
     ASSERT_EQ(coloured.status, 0) << coloured.output;
-    EXPECT_EQ(inflated(apptest::fileBytes(schemes)), listForm({{"User", {"QLUS:" + name + "X", "QLUS:" + name + "2"}}}))
+    EXPECT_EQ(storedForm(schemes), bankListForm({{"User", {"QLUS:" + name + "X", "QLUS:" + name + "2"}}}))
         << coloured.output;
 }
 

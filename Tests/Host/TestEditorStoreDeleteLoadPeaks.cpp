@@ -12,10 +12,9 @@
 // loaded 238 / 197 (357 / 314); items and cost, wide names loaded 231 / 195 (320 / 284). Each
 // pair of processes takes about 20 s, outside CI's budget: run by hand (DISABLED_).
 #include "ManagerScript.h"
+#include "ResidentSizeTest.h"
 #include "StoreGestureRun.h"
 
-#include "CMemoryReader.h"
-#include "SanitizedBuild.h"
 #include "TestAppDataFolders.h"
 #include "TestCaseName.h"
 
@@ -65,38 +64,17 @@ const DeleteAndLoad Cases[] = {
 // rows the loads land on follow the selection the deletions leave.
 std::vector<std::string> storedBanks(const fs::path& file)
 {
-    const std::string bytes = apptest::fileBytes(file);
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    CAppData::CByteBuffer block;
-    if (bytes.empty() ||
-        reader.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes) != 0)
-        return {"<unreadable>"};
-    CMemoryReader list(block);
-    CAudioPresetBank::CBankList banks, spare;
-    if (CAudioPresetBank::importList(list, banks, spare, CAudioPreset::ItemFilter()) != 0)
-        return {"<unreadable>"};
     std::vector<std::string> lines;
-    for (int k = 0; k < banks.getCount(); ++k)
-        lines.push_back(std::string(banks[k].name.convertToASCII().getASCIIPtr()) + " " +
-                        std::to_string(banks[k].getItemCount()));
+    std::istringstream text(sg::storedBankCounts(file));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
 
-class EditorStoreDeleteLoadPeaks : public ::testing::TestWithParam<DeleteAndLoad> {
+class EditorStoreDeleteLoadPeaks : public ResidentSizeTest<::testing::TestWithParam<DeleteAndLoad>> {
 protected:
-    void SetUp() override
-    {
-        if (testsupport::SanitizedBuild)
-            GTEST_SKIP() << "resident sizes mean nothing under the sanitizers";
-        root = apptest::makePrefsFolders("dravel-delete-load-peaks");
-        ASSERT_FALSE(root.empty());
-    }
-    void TearDown() override
-    {
-        if (!root.empty())
-            fs::remove_all(root);
-    }
+    EditorStoreDeleteLoadPeaks() : ResidentSizeTest("dravel-delete-load-peaks") { }
 
     void runBoth()
     {
@@ -104,14 +82,14 @@ protected:
         int banks = 0;
         for (const sg::BankRun& run : c.store->banks)
             banks += run.count;
-        const fs::path bankFile = root / "large.cbf";
+        const fs::path bankFile = prefs / "large.cbf";
         // Made before the hosts start, and let go: a child's peak begins at its parent's.
         std::string store = sg::storeFile(*c.store);
         apptest::writeFileBytes(bankFile, sg::bankFile(c.loaded));
-        const fs::path folder = sg::makeFolders(root / "prefs", store);
+        const fs::path folder = sg::makeFolders(prefs / "host", store);
         std::string().swap(store);
 
-        const fs::path go = root / "go";
+        const fs::path go = prefs / "go";
         std::vector<std::string> first = sg::managerOpening();
         first.push_back("await " + go.string());
         const std::vector<std::string> add = sg::pressBox(sg::ManagerBankAdd);
@@ -126,9 +104,9 @@ protected:
                      ms::Script{"frames 8"};
 
         sg::AwaitingHost holder;
-        ASSERT_TRUE(holder.start(DRAVEL_TEST_HOST_PROGRAM, root / "prefs", first));
+        ASSERT_TRUE(holder.start(DRAVEL_TEST_HOST_PROGRAM, prefs / "host", first));
         const bool awaiting = holder.untilAwaiting(go);
-        const sg::HostPeak other = sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, root / "prefs", second));
+        const sg::HostPeak other = sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, prefs / "host", second));
         const std::vector<std::string> afterOther = storedBanks(folder / "shared-banks");
         apptest::writeFileBytes(go, "");
         const sg::HostPeak peak = holder.finish();
@@ -149,10 +127,6 @@ protected:
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(storedBanks(folder / "shared-banks"), expected) << "and the bank added after them";
     }
-
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    fs::path root;
 };
 
 TEST_P(EditorStoreDeleteLoadPeaks, DISABLED_StayWithin256MB)

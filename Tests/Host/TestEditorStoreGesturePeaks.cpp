@@ -10,9 +10,8 @@
 // again and again fills the store to its cost within the same bound. Resident sizes mean nothing
 // under the sanitizers, where the test skips.
 #include "StoreGestureRun.h"
+#include "ResidentSizeTest.h"
 
-#include "CMemoryReader.h"
-#include "SanitizedBuild.h"
 #include "TestAppDataFolders.h"
 #include "TestCaseName.h"
 
@@ -31,43 +30,9 @@ namespace sg = storegestures;
 
 constexpr double GesturesPeakBoundMB = 256;
 
-// The banks' names and preset counts a store file holds, one "name count" a line.
-std::string storedBanks(const fs::path& file)
-{
-    const std::string bytes = apptest::fileBytes(file);
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    CAppData::CByteBuffer block;
-    if (bytes.empty() || reader.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes) != 0)
-        return "<unreadable>";
-    CMemoryReader list(block);
-    CAudioPresetBank::CBankList banks, spare;
-    if (CAudioPresetBank::importList(list, banks, spare, CAudioPreset::ItemFilter()) != 0)
-        return "<unreadable>";
-    std::string text;
-    for (int k = 0; k < banks.getCount(); ++k)
-        text += std::string(banks[k].name.convertToASCII().getASCIIPtr()) + " " +
-                std::to_string(banks[k].getItemCount()) + "\n";
-    return text;
-}
-
-class EditorStoreGesturePeaks : public ::testing::TestWithParam<const sg::StoreKind*> {
+class EditorStoreGesturePeaks : public ResidentSizeTest<::testing::TestWithParam<const sg::StoreKind*>> {
 protected:
-    void SetUp() override
-    {
-        if (testsupport::SanitizedBuild)
-            GTEST_SKIP() << "resident sizes mean nothing under the sanitizers";
-        root = apptest::makePrefsFolders("dravel-gesture-peaks");
-        ASSERT_FALSE(root.empty());
-    }
-    void TearDown() override
-    {
-        if (!root.empty())
-            fs::remove_all(root);
-    }
-
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    fs::path root;
+    EditorStoreGesturePeaks() : ResidentSizeTest("dravel-gesture-peaks") { }
 };
 
 TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
@@ -86,9 +51,9 @@ TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
         ASSERT_GT(cost * 100, CAudioPresetBank::MaxListCost * 99);
         store = sg::compressed(list, CAudioPresetBank::ListTag);
     }
-    const fs::path bankFile = root / "largest.cbf";
+    const fs::path bankFile = prefs / "largest.cbf";
     apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
-    const fs::path saved = root / "saved.cbf";
+    const fs::path saved = prefs / "saved.cbf";
 
     std::vector<std::string> events;
     bool managerOpen = false;
@@ -103,7 +68,7 @@ TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
         if (std::string(gesture.name) == "menu")
             events.insert(events.end(), gesture.events.begin(), gesture.events.end());
     }
-    const sg::HostPeak peak = sg::runHost(DRAVEL_TEST_HOST_PROGRAM, root / "prefs", store, events);
+    const sg::HostPeak peak = sg::runHost(DRAVEL_TEST_HOST_PROGRAM, prefs / "host", store, events);
     ASSERT_TRUE(peak.ok) << "dravel-host ran";
     EXPECT_LE(peak.peakMB, GesturesPeakBoundMB) << kind.name;
     RecordProperty("peakMB", std::to_string(peak.peakMB));
@@ -111,7 +76,7 @@ TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
     CAudioPresetBank bank;
     ASSERT_EQ(bank.load(CString(saved.c_str())), 0) << "the bank saved";
     EXPECT_EQ(bank.getItemCount(), kind.banks.front().presets);
-    const std::string stored = storedBanks(root / "prefs/user/Quenlor/Audio Plug-Ins/Dravel/shared-banks");
+    const std::string stored = sg::storedBankCounts(prefs / "host/user/Quenlor/Audio Plug-Ins/Dravel/shared-banks");
     ASSERT_GE(stored.size(), 4u);
     EXPECT_EQ(stored.substr(stored.size() - 4), "R 0\n") << "the bank added, last; the bank file refused";
 }
@@ -121,17 +86,18 @@ TEST_P(EditorStoreGesturePeaks, StayWithin256MB)
 // the store's cost, the fourth is refused with a message, and the process stays within 256 MB.
 TEST_F(EditorStoreGesturePeaks, RepeatedLoadsOfAWideBankStayWithin256MB)
 {
-    const fs::path bankFile = root / "wide.cbf";
+    const fs::path bankFile = prefs / "wide.cbf";
     apptest::writeFileBytes(bankFile, sg::bankFile(sg::BankRun{1, 4, 64, 0, sg::repeated("\xD0\x96", 30717)}));
-    const sg::Gesture load = sg::gestures(bankFile.string(), (root / "saved.cbf").string()).back();
+    const sg::Gesture load = sg::gestures(bankFile.string(), (prefs / "saved.cbf").string()).back();
     std::vector<std::string> events = sg::managerOpening();
     for (int times = 0; times < 4; ++times)
         events.insert(events.end(), load.events.begin(), load.events.end());
-    const sg::HostPeak peak = sg::runHost(DRAVEL_TEST_HOST_PROGRAM, root / "prefs", std::string(), events);
+    const sg::HostPeak peak = sg::runHost(DRAVEL_TEST_HOST_PROGRAM, prefs / "host", std::string(), events);
     ASSERT_TRUE(peak.ok) << "dravel-host ran";
     EXPECT_LE(peak.peakMB, GesturesPeakBoundMB);
     RecordProperty("peakMB", std::to_string(peak.peakMB));
-    EXPECT_EQ(storedBanks(root / "prefs/user/Quenlor/Audio Plug-Ins/Dravel/shared-banks"), "Loaded 4\nLoaded 4\nLoaded 4\n")
+    EXPECT_EQ(sg::storedBankCounts(prefs / "host/user/Quenlor/Audio Plug-Ins/Dravel/shared-banks"),
+              "Loaded 4\nLoaded 4\nLoaded 4\n")
         << "three loads stored, the fourth refused";
 }
 

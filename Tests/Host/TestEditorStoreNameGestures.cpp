@@ -10,12 +10,12 @@
 // through the product), the store with the one preset renamed and the one deleted, every other
 // name whole. Resident sizes mean nothing under the sanitizers, where the tests skip.
 #include "StoreGestureRun.h"
+#include "ResidentSizeTest.h"
 
 #include "CMemoryReader.h"
 #include "CRecordFileRefusal.h"
 #include "CWriteSeqBuffer.h"
 #include "ManagerScript.h"
-#include "SanitizedBuild.h"
 #include "TestAppDataFolders.h"
 #include "TestCaseName.h"
 
@@ -163,27 +163,23 @@ void expectAtTheBounds(const std::string& list)
         << "cost " << cost << ", bytes " << bytes;
 }
 
-class EditorStoreNameGestures : public ::testing::TestWithParam<const sg::StoreKind*> {
+class EditorStoreNameGestures : public ResidentSizeTest<::testing::TestWithParam<const sg::StoreKind*>> {
 protected:
+    EditorStoreNameGestures() : ResidentSizeTest("dravel-name-gestures") { }
+
     void SetUp() override
     {
-        if (testsupport::SanitizedBuild)
-            GTEST_SKIP() << "resident sizes mean nothing under the sanitizers";
-        root = apptest::makePrefsFolders("dravel-name-gestures");
-        ASSERT_FALSE(root.empty());
+        ASSERT_NO_FATAL_FAILURE(ResidentSizeTest::SetUp());
+        if (IsSkipped())
+            return;
         run = GetParam()->banks.front();
         long long items = 0;
         const std::string list = sg::listForm(*GetParam(), items);
         ASSERT_NO_FATAL_FAILURE(expectAtTheBounds(list));
         store = sg::compressed(list, CAudioPresetBank::ListTag);
     }
-    void TearDown() override
-    {
-        if (!root.empty())
-            fs::remove_all(root);
-    }
 
-    fs::path prefs() const { return root / "prefs"; }
+    fs::path hostPrefs() const { return prefs / "host"; }
 
     // Bank k (from 0) of the store as it was made.
     std::string bankForm(int k) const { return sg::bankForm("Bank " + std::to_string(k + 1), run); }
@@ -197,26 +193,23 @@ protected:
         RecordProperty(std::string(who) + " peakMB", std::to_string(peak.peakMB));
     }
 
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    fs::path root;
     sg::BankRun run{0, 0, 0, 0};
     std::string store;
 };
 
 TEST_P(EditorStoreNameGestures, OneEditorStaysWithin256MBAndKeepsEverySetting)
 {
-    const fs::path presetFile = root / "saved.cpf";
-    const fs::path bankFile = root / "saved.cbf";
-    const fs::path state = root / "after.state";
+    const fs::path presetFile = prefs / "saved.cpf";
+    const fs::path bankFile = prefs / "saved.cbf";
+    const fs::path state = prefs / "after.state";
     const Script events = menuShown(1) + menuPicked(1, 1) + openManager() + pickBank(0) + activated(0) +
                           chosen(presetFile, PresetSave) + chosen(bankFile, BankSave) + renamed(1, "Renamed") +
                           pickPreset(2) + confirmed(PresetDelete) + chosen(bankFile, BankLoad);
-    expectWithin(sg::runHost(DRAVEL_TEST_HOST_PROGRAM, prefs(), store, events, {"--save-state", state.string()}),
+    expectWithin(sg::runHost(DRAVEL_TEST_HOST_PROGRAM, hostPrefs(), store, events, {"--save-state", state.string()}),
                  "the editor");
     // The bank saved loads back through the product into a store with room. Run before this
     // process reads anything large: a child's peak starts at its starter's.
-    const fs::path empty = root / "empty";
+    const fs::path empty = prefs / "empty";
     expectWithin(sg::runHost(DRAVEL_TEST_HOST_PROGRAM, empty, std::string(), openManager() + chosen(bankFile, BankLoad)),
                  "a load into an empty store");
 
@@ -240,7 +233,7 @@ TEST_P(EditorStoreNameGestures, OneEditorStaysWithin256MBAndKeepsEverySetting)
     const std::string edited = editedBank(run, 0, [&](int p, const std::string& form) {
         return p == 2 ? std::string() : p == 1 ? renamedForm + form.substr(4 + fullName(run, 1).size()) : form;
     });
-    const CAudioPresetBank::CBankList banks = storedList(prefs() / StoreFile);
+    const CAudioPresetBank::CBankList banks = storedList(hostPrefs() / StoreFile);
     const int count = bankCount(*GetParam());
     ASSERT_TRUE(banks.getCount() == count || banks.getCount() == count + 1) << banks.getCount();
     EXPECT_TRUE(formOf(banks[0]) == edited);
@@ -256,28 +249,28 @@ class EditorStoreNameTwoEditors : public EditorStoreNameGestures {};
 // bank in its manager, A deletes a preset of another bank, B adds a bank. Every change is kept.
 TEST_P(EditorStoreNameTwoEditors, StayWithin256MBAndKeepEveryChange)
 {
-    const fs::path firstGo = root / "go-1";
-    const fs::path secondGo = root / "go-2";
-    const fs::path state = root / "after.state";
-    sg::makeFolders(prefs(), store);
+    const fs::path firstGo = prefs / "go-1";
+    const fs::path secondGo = prefs / "go-2";
+    const fs::path state = prefs / "after.state";
+    sg::makeFolders(hostPrefs(), store);
     const Script b = menuShown(0) + awaited(firstGo) + menuPicked(0, 1) + openManager() + pickBank(0) +
                      awaited(secondGo) + pressAt(BankAdd) + typed("Mine");
     sg::AwaitingHost editor;
-    ASSERT_TRUE(editor.start(DRAVEL_TEST_HOST_PROGRAM, prefs(), b, {"--save-state", state.string()}));
+    ASSERT_TRUE(editor.start(DRAVEL_TEST_HOST_PROGRAM, hostPrefs(), b, {"--save-state", state.string()}));
     ASSERT_TRUE(editor.untilAwaiting(firstGo));
-    expectWithin(sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, prefs(), openManager() + pressAt(BankAdd) +
+    expectWithin(sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, hostPrefs(), openManager() + pressAt(BankAdd) +
                                                                              typed("Other"))),
                  "the other editor's add");
     apptest::writeFileBytes(firstGo, "");
     ASSERT_TRUE(editor.untilAwaiting(secondGo));
-    expectWithin(sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, prefs(),
+    expectWithin(sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, hostPrefs(),
                                             openManager() + pickBank(1) + pickPreset(0) + confirmed(PresetDelete))),
                  "the other editor's delete");
     apptest::writeFileBytes(secondGo, "");
     expectWithin(editor.finish(), "the editor");
     EXPECT_EQ(stateName(state), fullName(run, 1)) << "the preset picked after the other's add";
 
-    const CAudioPresetBank::CBankList banks = storedList(prefs() / StoreFile);
+    const CAudioPresetBank::CBankList banks = storedList(hostPrefs() / StoreFile);
     const int count = bankCount(*GetParam());
     ASSERT_EQ(banks.getCount(), count + 2);
     const std::string second = editedBank(run, 1, [](int p, const std::string& form) { return p == 0 ? std::string() : form; });

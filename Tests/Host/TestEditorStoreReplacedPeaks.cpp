@@ -13,9 +13,8 @@
 // keys by held items 199 (222). The pairs that take ten seconds and more are run by hand
 // (DISABLED_).
 #include "StoreGestureRun.h"
+#include "ResidentSizeTest.h"
 
-#include "CMemoryReader.h"
-#include "SanitizedBuild.h"
 #include "TestAppDataFolders.h"
 #include "TestCaseName.h"
 
@@ -55,58 +54,27 @@ const Replacement Replacements[] = {
     {"wide ASCII keys by held items", &sg::WideAsciiKeys, &sg::HeldItems, true},
 };
 
-// The banks' names and preset counts the store file holds, one "name count" a line.
-std::string storedBanks(const fs::path& file)
-{
-    const std::string bytes = apptest::fileBytes(file);
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    CAppData::CByteBuffer block;
-    if (bytes.empty() ||
-        reader.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes) != 0)
-        return "<unreadable>";
-    CMemoryReader list(block);
-    CAudioPresetBank::CBankList banks, spare;
-    if (CAudioPresetBank::importList(list, banks, spare, CAudioPreset::ItemFilter()) != 0)
-        return "<unreadable>";
-    std::string text;
-    for (int k = 0; k < banks.getCount(); ++k)
-        text += std::string(banks[k].name.convertToASCII().getASCIIPtr()) + " " +
-                std::to_string(banks[k].getItemCount()) + "\n";
-    return text;
-}
-
-class EditorStoreReplacedPeaks : public ::testing::TestWithParam<Replacement> {
+class EditorStoreReplacedPeaks : public ResidentSizeTest<::testing::TestWithParam<Replacement>> {
 protected:
-    void SetUp() override
-    {
-        if (testsupport::SanitizedBuild)
-            GTEST_SKIP() << "resident sizes mean nothing under the sanitizers";
-        root = apptest::makePrefsFolders("dravel-replaced-peaks");
-        ASSERT_FALSE(root.empty());
-    }
-    void TearDown() override
-    {
-        if (!root.empty())
-            fs::remove_all(root);
-    }
+    EditorStoreReplacedPeaks() : ResidentSizeTest("dravel-replaced-peaks") { }
 
     void runReplacement()
     {
         const Replacement& c = GetParam();
-        const fs::path second = root / "second";
+        const fs::path second = prefs / "second";
         std::string expected;
         // Made before the host starts, and let go: a child's peak begins at its parent's.
         std::string first = sg::storeFile(*c.first);
         {
             const std::string bytes = sg::storeFile(*c.second);
             apptest::writeFileBytes(second, bytes);
-            const fs::path probe = root / "probe";
+            const fs::path probe = prefs / "probe";
             apptest::writeFileBytes(probe, bytes);
-            expected = storedBanks(probe) + "R 0\n";
+            expected = sg::storedBankCounts(probe) + "R 0\n";
         }
-        const fs::path folder = sg::makeFolders(root / "prefs", first);
+        const fs::path folder = sg::makeFolders(prefs / "host", first);
         std::string().swap(first);
-        const fs::path go = root / "go";
+        const fs::path go = prefs / "go";
         std::vector<std::string> events = sg::managerOpening();
         events.push_back("await " + go.string());
         const std::vector<std::string> add = sg::pressBox(sg::ManagerBankAdd);
@@ -114,7 +82,7 @@ protected:
         events.insert(events.end(), {"key R", "key return", "frames 8"});
 
         sg::AwaitingHost host;
-        ASSERT_TRUE(host.start(DRAVEL_TEST_HOST_PROGRAM, root / "prefs", events));
+        ASSERT_TRUE(host.start(DRAVEL_TEST_HOST_PROGRAM, prefs / "host", events));
         const bool awaiting = host.untilAwaiting(go);
         // Renamed over the store, as another program replaces it.
         fs::copy_file(second, folder / "shared-banks.new");
@@ -126,12 +94,8 @@ protected:
         EXPECT_LE(peak.peakMB, PeakBoundMB) << c.name;
         RecordProperty("peakMB", std::to_string(peak.peakMB));
         std::printf("%s: %.0f MB\n", c.name, peak.peakMB);
-        EXPECT_EQ(storedBanks(folder / "shared-banks"), expected) << "the second store and the bank added";
+        EXPECT_EQ(sg::storedBankCounts(folder / "shared-banks"), expected) << "the second store and the bank added";
     }
-
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    fs::path root;
 };
 
 class EditorStoreReplacedPeaksEvery : public EditorStoreReplacedPeaks { };

@@ -10,11 +10,11 @@
 
 #include "HostProgramRun.h"
 #include "ManagerScript.h"
+#include "StoredBankList.h"
 #include "StoredFormBytes.h"
 
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
-#include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 
 #include <filesystem>
@@ -40,27 +40,6 @@ const std::vector<std::string> Names{
     "Se\xF1or",           "Caf\xE9 Noir",          "\xC5ngstr\xF6m",       std::string("nul\0byte", 8),
     "bad\xFF\xFEutf8",    "overlong\xC0\xAFslash", "sur\xED\xA0\x80gate",  "Gibson \xF0\x9F\x8E\xB8 SG",
 };
-
-std::string inflated(const std::string& file, int tag)
-{
-    CMemoryReader reader(reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()));
-    CBuffer<unsigned char, 48> block;
-    if (reader.readCompressedData(block, tag, CAudioPresetBank::MaxListFormBytes) != 0)
-        return "<unreadable>";
-    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
-}
-
-std::string compressed(const std::string& form, int tag)
-{
-    CBuffer<unsigned char, 48> bytes;
-    bytes.allocinit(static_cast<int>(form.size()));
-    std::copy(form.begin(), form.end(), bytes.getPtr());
-    CWriteSeqBuffer out(1 << 16);
-    EXPECT_EQ(out.writeCompressedData(bytes, tag), 0);
-    CBuffer<unsigned char, 48> block;
-    out.moveToBuffer(block);
-    return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
-}
 
 class EditorStoredNameBytes : public ProductEditorTest {
 protected:
@@ -130,8 +109,8 @@ TEST_F(EditorStoredNameBytes, NamesNotChangedKeepTheirBytesThroughAnAddASaveAndA
     putI32(list, 1);
     list += bank;
     fs::create_directories(store().parent_path());
-    apptest::writeFileBytes(store(), compressed(list, CAudioPresetBank::ListTag));
-    apptest::writeFileBytes(prefs / "other.cbf", compressed(loaded, CAudioPresetBank::FileTag));
+    apptest::writeFileBytes(store(), apptest::compressedBlock(list, CAudioPresetBank::ListTag));
+    apptest::writeFileBytes(prefs / "other.cbf", apptest::compressedBlock(loaded, CAudioPresetBank::FileTag));
 
     // A bank added below the one picked, the picked one saved, a bank file loaded below it.
     const HostProgramRun ran =
@@ -140,8 +119,8 @@ TEST_F(EditorStoredNameBytes, NamesNotChangedKeepTheirBytesThroughAnAddASaveAndA
                   Script{"choose " + (prefs / "other.cbf").string()} + pressAt(BankLoad) + Script{"frames 4"});
     ASSERT_EQ(ran.status, 0) << ran.output;
     EXPECT_EQ(ran.output.find(" refused"), std::string::npos) << ran.output;
-    EXPECT_EQ(inflated(apptest::fileBytes(prefs / "saved.cbf"), CAudioPresetBank::FileTag), bank);
-    const std::string stored = inflated(apptest::fileBytes(store()), CAudioPresetBank::ListTag);
+    EXPECT_EQ(storedForm(prefs / "saved.cbf", CAudioPresetBank::FileTag, CAudioPresetBank::MaxListFormBytes), bank);
+    const std::string stored = storedForm(store(), CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes);
     std::string empty;
     putText(empty, "New");
     putI32(empty, 0);
@@ -163,7 +142,7 @@ TEST_F(EditorStoredNameBytes, APresetWithoutRegistryIdIsToldAtActivateABankSaveA
     putI32(list, 1);
     list += bankForm("Hand", {"nocolon"}, settings);
     fs::create_directories(store().parent_path());
-    apptest::writeFileBytes(store(), compressed(list, CAudioPresetBank::ListTag));
+    apptest::writeFileBytes(store(), apptest::compressedBlock(list, CAudioPresetBank::ListTag));
     const std::string before = apptest::fileBytes(store());
 
     // Each in a run of its own: the message of the first stands over the manager.

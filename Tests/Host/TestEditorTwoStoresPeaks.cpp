@@ -27,10 +27,10 @@
 // 218.
 // Each run takes 3 to 16 s on a loaded machine: the longer scripts are run by hand (DISABLED_).
 #include "StoreGestureRun.h"
+#include "ResidentSizeTest.h"
 
 #include "CPresetManagerPick.h"
 
-#include "SanitizedBuild.h"
 #include "TestAppDataFolders.h"
 
 #include <gtest/gtest.h>
@@ -208,20 +208,9 @@ Order managerThenColorPresets()
             {ManagerWindow}};
 }
 
-class EditorTwoStoresPeaks : public ::testing::Test {
+class EditorTwoStoresPeaks : public ResidentSizeTest<> {
 protected:
-    void SetUp() override
-    {
-        if (testsupport::SanitizedBuild)
-            GTEST_SKIP() << "resident sizes mean nothing under the sanitizers";
-        root = apptest::makePrefsFolders("dravel-two-stores-peaks");
-        ASSERT_FALSE(root.empty());
-    }
-    void TearDown() override
-    {
-        if (!root.empty())
-            fs::remove_all(root);
-    }
+    EditorTwoStoresPeaks() : ResidentSizeTest("dravel-two-stores-peaks") { }
 
     void run(const Order& order)
     {
@@ -230,9 +219,9 @@ protected:
         std::string schemes = colorSchemesFile(*order.colors);
         ASSERT_FALSE(banks.empty());
         ASSERT_FALSE(schemes.empty());
-        const fs::path prefs = root / "prefs";
-        const fs::path banksFile = sg::makeFolders(prefs, banks) / "shared-banks";
-        const fs::path schemesFile = prefs / "user" / "Quenlor" / "uicolor-presets-user";
+        const fs::path hostPrefs = prefs / "host";
+        const fs::path banksFile = sg::makeFolders(hostPrefs, banks) / "shared-banks";
+        const fs::path schemesFile = hostPrefs / "user" / "Quenlor" / "uicolor-presets-user";
         apptest::writeFileBytes(schemesFile, schemes);
         const size_t banksBytes = banks.size();
         const size_t schemesBytes = schemes.size();
@@ -247,11 +236,11 @@ protected:
         std::string().swap(banks);
         std::string().swap(schemes);
 
-        const fs::path log = root / "host.out";
+        const fs::path log = prefs / "host.out";
         std::FILE* out = std::fopen(log.c_str(), "w");
         ASSERT_NE(out, nullptr);
         const sg::HostPeak peak =
-            sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, prefs, order.events, {}, fileno(out)));
+            sg::waitHost(sg::spawnHost(DRAVEL_TEST_HOST_PROGRAM, hostPrefs, order.events, {}, fileno(out)));
         std::fclose(out);
         ASSERT_TRUE(peak.ok) << "the editor ran";
         std::printf("%s: %.0f MB\n", order.name, peak.peakMB);
@@ -295,10 +284,6 @@ protected:
         EXPECT_TRUE(schemesAfter.size() == schemesBytes && print(schemesAfter) == schemesPrint)
             << "colour schemes unchanged";
     }
-
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
-    fs::path root;
 };
 
 TEST_F(EditorTwoStoresPeaks, SettingsClosedThenManagerStayWithin256MB)
@@ -333,7 +318,7 @@ TEST_F(EditorTwoStoresPeaks, ABankAddWithAllOpenStaysWithin256MBAndKeepsEverySet
 
 TEST_F(EditorTwoStoresPeaks, DISABLED_ABankLoadWithAllOpenStaysWithin256MB)
 {
-    const fs::path bankFile = root / "largest.cbf";
+    const fs::path bankFile = prefs / "largest.cbf";
     apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
     run(colorPresetsThenManagerLoad(bankFile.string()));
 }
@@ -372,7 +357,7 @@ TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesBankAddWithAllOpenStaysWithin256M
 
 TEST_F(EditorTwoStoresPeaks, DISABLED_WideNamesBankLoadWithAllOpenStaysWithin256MB)
 {
-    const fs::path bankFile = root / "largest.cbf";
+    const fs::path bankFile = prefs / "largest.cbf";
     apptest::writeFileBytes(bankFile, sg::bankFile(sg::LargestBankFile));
     run(onWideNames(colorPresetsThenManagerLoad(bankFile.string())));
 }

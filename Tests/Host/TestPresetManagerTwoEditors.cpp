@@ -13,6 +13,7 @@
 #include "AwaitingHostRun.h"
 #include "BankListLine.h"
 #include "ManagerScript.h"
+#include "PrefsFoldersTest.h"
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
 #include "CWriteSeqBuffer.h"
@@ -211,12 +212,13 @@ std::string testName(const ::testing::TestParamInfo<Interleaving>& info)
     return lumo::testsupport::testNameOf(info.param.name, true);
 }
 
-class PresetManagerTwoEditors : public ::testing::TestWithParam<Interleaving> {
+class PresetManagerTwoEditors : public PrefsFoldersTest<::testing::TestWithParam<Interleaving>> {
 protected:
+    PresetManagerTwoEditors() : PrefsFoldersTest("dravel-two-editors") { }
+
     void SetUp() override
     {
-        prefs = apptest::makePrefsFolders("dravel-two-editors");
-        ASSERT_FALSE(prefs.empty());
+        ASSERT_NO_FATAL_FAILURE(PrefsFoldersTest::SetUp());
         apptest::writeFileBytes(store(),
                                 apptest::compressedBlock(listFormOf(GetParam().before), CAudioPresetBank::ListTag));
         // The preset file A loads.
@@ -225,12 +227,6 @@ protected:
         CAppData::CByteBuffer preset;
         presetOut.moveToBuffer(preset);
         apptest::writeFileBytes(loaded(), apptest::compressedBlock(bytesOf(preset), CAudioPreset::FileTag));
-    }
-
-    void TearDown() override
-    {
-        if (!prefs.empty())
-            fs::remove_all(prefs);
     }
 
     fs::path store() const { return prefs / "user" / StoreFile; }
@@ -275,10 +271,6 @@ protected:
         a = first.finish();
         ASSERT_TRUE(waits) << a.output;
     }
-
-    fs::path prefs;
-    apptest::SavedEnv savedUser{"LUMO_PREFS_USER"};
-    apptest::SavedEnv savedLocal{"LUMO_PREFS_LOCAL"};
 };
 
 TEST_P(PresetManagerTwoEditors, ChangesOnlyWhatTheUserPickedOrTellsWhy)

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,9 +61,35 @@ const AddCase AddCases[] = {
     {"one appends to no store, the other inserts at the top", {}, false, true, false, {}},
 };
 
+// Each bank as "name:" and its presets' names, " " before each.
+std::vector<std::string> namesOf(const CAudioPresetBank::CBankList& banks)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < banks.getCount(); ++k) {
+        std::string line = std::string(banks[k].name.convertToASCII().getASCIIPtr()) + ":";
+        for (int p = 0; p < banks[k].getItemCount(); ++p) {
+            const std::string full = banks[k][p].name.convertToASCII().getASCIIPtr();
+            line += " " + full.substr(full.find(':') + 1);
+        }
+        names.push_back(line);
+    }
+    return names;
+}
+
 class TwoEditorsFixture : public ProductEditorTest {
 protected:
     TwoEditorsFixture() : ProductEditorTest("dravel-two-adds") { }
+
+    fs::path store() const { return prefs / "user" / StoreFile; }
+
+    // The file whose making lets an editor waiting for it go on.
+    fs::path go(const std::string& name) const { return prefs / name; }
+
+    // The script's lines that make an editor wait, after `frames`, until `go(name)` is made.
+    Script awaitingGo(const std::string& name, const char* frames = "frames 4") const
+    {
+        return {frames, "await " + go(name).string()};
+    }
 
     // The arguments that run an editor on the script's lines, written to its file.
     std::string argumentsFor(const std::string& editor, const Script& script) const
@@ -74,22 +101,25 @@ protected:
         return "--editor --events '" + file.string() + "'";
     }
 
-    // The editor's script: the manager opened, then, once `go` is there, "+" and the name typed.
-    // name empty: the name editor is left with Escape; preset: then a preset of that name is added
-    // to the bank.
+    // The editor's script: the manager opened, then, once `goName` is there, "+" and the name
+    // typed. name empty: the name editor is left with Escape; preset: then a preset of that name
+    // is added to the bank.
     std::string scriptFor(const std::string& editor, bool isInsert, const std::string& name, const std::string& preset,
-                          const fs::path& go) const
+                          const std::string& goName) const
     {
         Script named = name.empty() ? Script{"key escape", "frames 4"} : typed(name);
         if (!preset.empty())
             named = named + pressAt(PresetAdd) + typed(preset);
-        return argumentsFor(editor, openManager() + Script{"frames 4", "await " + go.string()} +
-                                        pressAt(BankAdd, isInsert ? "R" : "L") + named + Script{"frames 8"});
+        return argumentsFor(editor, openManager() + awaitingGo(goName) + pressAt(BankAdd, isInsert ? "R" : "L") +
+                                        named + Script{"frames 8"});
     }
 
-    // A store of banks in a fresh folder (none: no store): "Rock" empty, "Rock:r" with a preset r.
-    void storeBanks(const std::vector<std::string>& banksGiven) const
+    // A store of banks in a fresh folder (none: no store): "Rock" empty, "Rock:r" with a preset r;
+    // and none of the files named `goNames` made yet.
+    void startOver(const std::vector<std::string>& banksGiven, std::initializer_list<const char*> goNames) const
     {
+        for (const char* name : goNames)
+            fs::remove(go(name));
         fs::remove_all(prefs / "user");
         if (banksGiven.empty())
             return;
@@ -106,62 +136,91 @@ protected:
             item.data.allocinit(1);
             item.data.getPtr()[0] = 7;
         }
-        apptest::writeFileBytes(prefs / "user" / StoreFile, bankListFile(banks));
+        apptest::writeFileBytes(store(), bankListFile(banks));
     }
 
-    // An editor's script: the manager opened, then "+" (a right-click: inserted) once `add` is
-    // there, then the name typed once `name` is there.
-    std::string adderFor(const std::string& editor, bool isInsert, const fs::path& add, const fs::path& name,
-                         const std::string& typedName) const
+    // Starts the editor on its arguments; it then waits until `go(goName)` is made.
+    ::testing::AssertionResult startWaiting(AwaitingHostRun& run, const std::string& arguments,
+                                            const std::string& goName) const
     {
-        return argumentsFor(editor, openManager() + Script{"frames 4", "await " + add.string()} +
-                                        pressAt(BankAdd, isInsert ? "R" : "L") +
-                                        Script{"frames 8", "await " + name.string()} + typed(typedName) +
-                                        Script{"frames 8"});
+        if (run.startUntilAwaiting(arguments, go(goName).string()))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << run.result().output;
+    }
+
+    // Starts adder `who` ("A" or "B"): the manager opened, then "+" (a right-click: inserted) once
+    // "add" + who is there, then the name typed once "name" + who is there.
+    ::testing::AssertionResult startAdder(AwaitingHostRun& run, const std::string& who, bool isInsert,
+                                          const std::string& typedName) const
+    {
+        const Script script = openManager() + awaitingGo("add" + who) + pressAt(BankAdd, isInsert ? "R" : "L") +
+                              awaitingGo("name" + who, "frames 8") + typed(typedName) + Script{"frames 8"};
+        return startWaiting(run, argumentsFor(who, script), "add" + who);
+    }
+
+    void letGo(const std::string& goName) const { std::ofstream(go(goName)).put('\n'); }
+
+    // Lets adder `who` add its bank, and collects what it prints until it waits to type the name:
+    // each step is done once its editor waits for the next.
+    ::testing::AssertionResult added(AwaitingHostRun& run, const std::string& who) const
+    {
+        letGo("add" + who);
+        if (run.untilAwaiting(go("name" + who).string()))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << run.result().output;
+    }
+
+    // Two waiting editors let go `spacingMs` apart, `first`'s file first.
+    void letGoApart(const std::string& first, int spacingMs, const std::string& second) const
+    {
+        letGo(first);
+        std::this_thread::sleep_for(std::chrono::milliseconds(spacingMs));
+        letGo(second);
+    }
+
+    // Collects the rest of what the editor prints: it ended well.
+    static ::testing::AssertionResult ended(AwaitingHostRun& run)
+    {
+        if (run.finish().status == 0)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "exit status " << run.result().status << "\n" << run.result().output;
+    }
+
+    static void expectNothingRefused(std::initializer_list<const AwaitingHostRun*> runs)
+    {
+        for (const AwaitingHostRun* run : runs)
+            EXPECT_EQ(run->result().output.find("refused"), std::string::npos) << run->result().output;
+    }
+
+    // The stored banks read back are `after` ("name: preset ...", in order).
+    void expectStored(const std::vector<std::string>& after) const
+    {
+        CAudioPresetBank::CBankList banks;
+        ASSERT_EQ(readStoredBanks(store(), banks), "");
+        EXPECT_EQ(namesOf(banks), after);
     }
 };
 
 class PresetManagerTwoEditorsAdd : public TwoEditorsFixture, public ::testing::WithParamInterface<AddCase> {
 };
 
-// Each bank as "name:" and its presets' names, " " before each.
-std::vector<std::string> namesOf(const CAudioPresetBank::CBankList& banks)
-{
-    std::vector<std::string> names;
-    for (int k = 0; k < banks.getCount(); ++k) {
-        std::string line = std::string(banks[k].name.convertToASCII().getASCIIPtr()) + ":";
-        for (int p = 0; p < banks[k].getItemCount(); ++p) {
-            const std::string full = banks[k][p].name.convertToASCII().getASCIIPtr();
-            line += " " + full.substr(full.find(':') + 1);
-        }
-        names.push_back(line);
-    }
-    return names;
-}
-
 TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
 {
     const AddCase& c = GetParam();
-    const fs::path store = prefs / "user" / StoreFile;
     for (const int spacingMs : {0, 5, 100}) {
         SCOPED_TRACE("let go " + std::to_string(spacingMs) + " ms apart");
-        storeBanks(c.before);
-        const fs::path goA = prefs / "goA", goB = prefs / "goB";
-        fs::remove(goA);
-        fs::remove(goB);
+        startOver(c.before, {"goA", "goB"});
         AwaitingHostRun a, b;
-        ASSERT_TRUE(a.startUntilAwaiting(scriptFor("a", c.isInsertA, c.isPresetA ? "" : "Alpha", c.isPresetA ? "Lead" : "", goA), goA.string())) << a.result().output;
-        ASSERT_TRUE(b.startUntilAwaiting(scriptFor("b", c.isInsertB, c.isPresetA ? "" : "Beta", "", goB), goB.string())) << b.result().output;
-        std::ofstream(goA).put('\n');
-        std::this_thread::sleep_for(std::chrono::milliseconds(spacingMs));
-        std::ofstream(goB).put('\n');
-        ASSERT_EQ(a.finish().status, 0) << a.result().output;
-        ASSERT_EQ(b.finish().status, 0) << b.result().output;
-        for (const HostProgramRun* run : {&a.result(), &b.result()})
-            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
+        ASSERT_TRUE(startWaiting(
+            a, scriptFor("a", c.isInsertA, c.isPresetA ? "" : "Alpha", c.isPresetA ? "Lead" : "", "goA"), "goA"));
+        ASSERT_TRUE(startWaiting(b, scriptFor("b", c.isInsertB, c.isPresetA ? "" : "Beta", "", "goB"), "goB"));
+        letGoApart("goA", spacingMs, "goB");
+        ASSERT_TRUE(ended(a));
+        ASSERT_TRUE(ended(b));
+        expectNothingRefused({&a, &b});
 
         CAudioPresetBank::CBankList banks;
-        ASSERT_EQ(readStoredBanks(store, banks), "");
+        ASSERT_EQ(readStoredBanks(store(), banks), "");
         const std::vector<std::string> names = namesOf(banks);
         if (!c.after.empty()) {
             EXPECT_EQ(names, c.after);
@@ -214,8 +273,6 @@ class PresetManagerTwoEditorsAddInTurn : public TwoEditorsFixture, public ::test
 TEST_P(PresetManagerTwoEditorsAddInTurn, EachNameLandsOnTheBankItsEditorAdded)
 {
     const InTurnCase& c = GetParam();
-    const fs::path store = prefs / "user" / StoreFile;
-    const auto go = [&](const char* name) { return prefs / name; };
     const struct {
         bool isAFirst;
         int spacingMs;
@@ -223,31 +280,17 @@ TEST_P(PresetManagerTwoEditorsAddInTurn, EachNameLandsOnTheBankItsEditorAdded)
     for (const auto& order : orders) {
         SCOPED_TRACE(std::string(order.isAFirst ? "A" : "B") + " names first, the other " +
                      std::to_string(order.spacingMs) + " ms later");
-        storeBanks(c.before);
-        for (const char* name : {"addA", "addB", "nameA", "nameB"})
-            fs::remove(go(name));
+        startOver(c.before, {"addA", "addB", "nameA", "nameB"});
         AwaitingHostRun a, b;
-        ASSERT_TRUE(a.startUntilAwaiting(adderFor("a", c.isInsertA, go("addA"), go("nameA"), "Alpha"),
-                                         go("addA").string()))
-            << a.result().output;
-        ASSERT_TRUE(b.startUntilAwaiting(adderFor("b", c.isInsertB, go("addB"), go("nameB"), "Beta"),
-                                         go("addB").string()))
-            << b.result().output;
-        std::ofstream(go("addA")).put('\n');
-        ASSERT_TRUE(a.untilAwaiting(go("nameA").string())) << a.result().output;
-        std::ofstream(go("addB")).put('\n');
-        ASSERT_TRUE(b.untilAwaiting(go("nameB").string())) << b.result().output;
-        std::ofstream(go(order.isAFirst ? "nameA" : "nameB")).put('\n');
-        std::this_thread::sleep_for(std::chrono::milliseconds(order.spacingMs));
-        std::ofstream(go(order.isAFirst ? "nameB" : "nameA")).put('\n');
-        ASSERT_EQ(a.finish().status, 0) << a.result().output;
-        ASSERT_EQ(b.finish().status, 0) << b.result().output;
-        for (const HostProgramRun* run : {&a.result(), &b.result()})
-            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
-
-        CAudioPresetBank::CBankList banks;
-        ASSERT_EQ(readStoredBanks(store, banks), "");
-        EXPECT_EQ(namesOf(banks), c.after);
+        ASSERT_TRUE(startAdder(a, "A", c.isInsertA, "Alpha"));
+        ASSERT_TRUE(startAdder(b, "B", c.isInsertB, "Beta"));
+        ASSERT_TRUE(added(a, "A"));
+        ASSERT_TRUE(added(b, "B"));
+        letGoApart(order.isAFirst ? "nameA" : "nameB", order.spacingMs, order.isAFirst ? "nameB" : "nameA");
+        ASSERT_TRUE(ended(a));
+        ASSERT_TRUE(ended(b));
+        expectNothingRefused({&a, &b});
+        ASSERT_NO_FATAL_FAILURE(expectStored(c.after));
     }
 }
 
@@ -298,8 +341,6 @@ class PresetManagerThirdEditor : public TwoEditorsFixture, public ::testing::Wit
 TEST_P(PresetManagerThirdEditor, ChangingTheBankBeforeTheNewOnesKeepsEachNameOnItsOwnBank)
 {
     const ThirdCase& c = GetParam();
-    const fs::path store = prefs / "user" / StoreFile;
-    const auto go = [&](const char* name) { return prefs / name; };
     const struct {
         bool isFirstAdderFirst;
         int spacingMs;
@@ -307,46 +348,31 @@ TEST_P(PresetManagerThirdEditor, ChangingTheBankBeforeTheNewOnesKeepsEachNameOnI
     for (const auto& order : orders) {
         SCOPED_TRACE(std::string(order.isFirstAdderFirst ? "the first adder" : "the second adder") +
                      " names first, the other " + std::to_string(order.spacingMs) + " ms later");
-        storeBanks(c.before);
-        for (const char* name : {"addA", "addB", "third", "nameA", "nameB"})
-            fs::remove(go(name));
+        startOver(c.before, {"addA", "addB", "third", "nameA", "nameB"});
         AwaitingHostRun a, b, third;
-        ASSERT_TRUE(a.startUntilAwaiting(adderFor("a", false, go("addA"), go("nameA"), "Alpha"), go("addA").string()))
-            << a.result().output;
-        ASSERT_TRUE(b.startUntilAwaiting(adderFor("b", false, go("addB"), go("nameB"), "Beta"), go("addB").string()))
-            << b.result().output;
-        ASSERT_TRUE(third.startUntilAwaiting(
-            argumentsFor("third", openManager() + Script{"frames 4", "await " + go("third").string()} + c.third +
-                                      Script{"frames 8"}),
-            go("third").string()))
-            << third.result().output;
-        // Each step is done once its editor waits for the next.
-        std::ofstream(go("addA")).put('\n');
-        ASSERT_TRUE(a.untilAwaiting(go("nameA").string())) << a.result().output;
-        std::ofstream(go("addB")).put('\n');
-        ASSERT_TRUE(b.untilAwaiting(go("nameB").string())) << b.result().output;
-        std::ofstream(go("third")).put('\n');
-        ASSERT_EQ(third.finish().status, 0) << third.result().output;
-        std::ofstream(go(order.isFirstAdderFirst ? "nameA" : "nameB")).put('\n');
-        std::this_thread::sleep_for(std::chrono::milliseconds(order.spacingMs));
-        std::ofstream(go(order.isFirstAdderFirst ? "nameB" : "nameA")).put('\n');
-        ASSERT_EQ(a.finish().status, 0) << a.result().output;
-        ASSERT_EQ(b.finish().status, 0) << b.result().output;
+        ASSERT_TRUE(startAdder(a, "A", false, "Alpha"));
+        ASSERT_TRUE(startAdder(b, "B", false, "Beta"));
+        ASSERT_TRUE(startWaiting(
+            third, argumentsFor("third", openManager() + awaitingGo("third") + c.third + Script{"frames 8"}), "third"));
+        ASSERT_TRUE(added(a, "A"));
+        ASSERT_TRUE(added(b, "B"));
+        letGo("third");
+        ASSERT_TRUE(ended(third));
+        letGoApart(order.isFirstAdderFirst ? "nameA" : "nameB", order.spacingMs,
+                   order.isFirstAdderFirst ? "nameB" : "nameA");
+        ASSERT_TRUE(ended(a));
+        ASSERT_TRUE(ended(b));
         const auto isRefused = [](const HostProgramRun& run) {
             return run.output.find("Rename refused: The banks were changed in another window: the bank \"Bank\" "
                                    "cannot be told apart") != std::string::npos;
         };
         EXPECT_EQ(isRefused(a.result()), c.isARefused) << a.result().output;
         EXPECT_EQ(isRefused(b.result()), c.isBRefused) << b.result().output;
-        for (const HostProgramRun* run : {&a.result(), &b.result(), &third.result()}) {
-            if (!isRefused(*run)) {
-                EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
-            }
+        for (const AwaitingHostRun* run : {&a, &b, &third}) {
+            if (!isRefused(run->result()))
+                expectNothingRefused({run});
         }
-
-        CAudioPresetBank::CBankList banks;
-        ASSERT_EQ(readStoredBanks(store, banks), "");
-        EXPECT_EQ(namesOf(banks), c.after);
+        ASSERT_NO_FATAL_FAILURE(expectStored(c.after));
     }
 }
 
@@ -363,8 +389,6 @@ class PresetManagerFilledNewBank : public TwoEditorsFixture {
 
 TEST_F(PresetManagerFilledNewBank, TakesTheNameItsEditorTypes)
 {
-    const fs::path store = prefs / "user" / StoreFile;
-    const auto go = [&](const char* name) { return prefs / name; };
     const struct {
         std::vector<std::string> before;
         std::vector<std::string> after;
@@ -374,31 +398,22 @@ TEST_F(PresetManagerFilledNewBank, TakesTheNameItsEditorTypes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.before));
-        storeBanks(c.before);
-        for (const char* name : {"addA", "fill", "nameA"})
-            fs::remove(go(name));
+        startOver(c.before, {"addA", "fill", "nameA"});
         AwaitingHostRun a, filler;
-        ASSERT_TRUE(a.startUntilAwaiting(adderFor("a", false, go("addA"), go("nameA"), "Alpha"), go("addA").string()))
-            << a.result().output;
+        ASSERT_TRUE(startAdder(a, "A", false, "Alpha"));
         const int own = static_cast<int>(c.before.size());
-        ASSERT_TRUE(filler.startUntilAwaiting(
-            argumentsFor("filler", Script{"frames 4", "await " + go("fill").string()} + openManager() +
-                                       Script{"frames 4"} + pickBank(own) + pressAt(PresetAdd) + typed("P") +
-                                       Script{"frames 8"}),
-            go("fill").string()))
-            << filler.result().output;
-        std::ofstream(go("addA")).put('\n');
-        ASSERT_TRUE(a.untilAwaiting(go("nameA").string())) << a.result().output;
-        std::ofstream(go("fill")).put('\n');
-        ASSERT_EQ(filler.finish().status, 0) << filler.result().output;
-        std::ofstream(go("nameA")).put('\n');
-        ASSERT_EQ(a.finish().status, 0) << a.result().output;
-        for (const HostProgramRun* run : {&a.result(), &filler.result()})
-            EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
-
-        CAudioPresetBank::CBankList banks;
-        ASSERT_EQ(readStoredBanks(store, banks), "");
-        EXPECT_EQ(namesOf(banks), c.after);
+        ASSERT_TRUE(startWaiting(filler,
+                                 argumentsFor("filler", awaitingGo("fill") + openManager() + Script{"frames 4"} +
+                                                            pickBank(own) + pressAt(PresetAdd) + typed("P") +
+                                                            Script{"frames 8"}),
+                                 "fill"));
+        ASSERT_TRUE(added(a, "A"));
+        letGo("fill");
+        ASSERT_TRUE(ended(filler));
+        letGo("nameA");
+        ASSERT_TRUE(ended(a));
+        expectNothingRefused({&a, &filler});
+        ASSERT_NO_FATAL_FAILURE(expectStored(c.after));
     }
 }
 
