@@ -228,6 +228,40 @@ TEST_P(EditorPlusOnDeletedStore, ActsOnNoStoreAndNeverBringsTheListShownBack)
 INSTANTIATE_TEST_SUITE_P(Product, EditorPlusOnDeletedStore, ::testing::ValuesIn(GoneCases),
                          [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
 
+// A rename needs the bank the user saw: on a large store held by its names and deleted since, it is
+// refused as deleted in another window (not as a folder that cannot be written), and nothing is
+// written.
+class EditorRenameOnDeletedStore : public EditorStoreGoneUnderList {
+protected:
+    void beforeOpening() override
+    {
+        apptest::writeFileBytes(storeFile(EList::BankPresets), storeBytes({"", EList::BankPresets, false, true}));
+    }
+};
+
+TEST_F(EditorRenameOnDeletedStore, IsRefusedAsTheBankWasDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(openList(EList::BankPresets));
+    const size_t managerWindows = windowCount();
+    fs::remove(storeFile(EList::BankPresets));
+
+    // A second press on the bank picked, past the double-click time, opens its name editor.
+    const PixelBox banks = drawnBox(manager + ".c.banks.frame.list");
+    ASSERT_FALSE(banks.empty());
+    const std::string at = frontPoint(banks.centreX(), banks.top + 2.5 * 17 * scale);
+    run({"wait 700", "move " + at, "press L " + at, "release L " + at, "wait 550", "key end", "key X", "key return",
+         "frames 8"});
+
+    ASSERT_EQ(windowCount(), managerWindows + 1) << "a message over the manager";
+    std::string title;
+    EXPECT_TRUE(probeAttr(lastWindow(), "title", title));
+    EXPECT_EQ(title, "Rename");
+    EXPECT_EQ(told(), "The bank \"Full\" was deleted or renamed in another window. Nothing was stored; the lists "
+                      "now show what is stored.");
+    EXPECT_FALSE(fs::exists(storeFile(EList::BankPresets))) << "the list shown was written back";
+    EXPECT_EQ(shownRows("banks"), 2) << "the list shows what is stored";
+}
+
 // A colour scheme store damaged under an open "UI Color Presets": told in the colour schemes' own
 // words, and the "+" pressed meanwhile done on the new store started in its place. A list shown
 // whole starts the new store as shown (with room here), and the scheme is added after them; one
