@@ -290,6 +290,20 @@ CString CAppData::getUserFile(const CString& key)
     return userFolder.isEmpty() ? CString() : userFolder + key;
 }
 
+bool CAppData::isUserFileMissing(const CString& key)
+{
+    const CString file = getUserFile(key);
+    if (file.isEmpty())
+        return false;
+    CByteBuffer path;
+    file.convertToUTF8Path(path);
+    // The name itself: a link that leads nowhere is something there, refused as no plain file.
+    struct stat info {};
+    if (::lstat(reinterpret_cast<const char*>(path.getPtr()), &info) == 0)
+        return false;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
 long CAppData::getFilter(const void* key)
 {
     CSyncKeeper keeper(sync);

@@ -260,6 +260,10 @@ public:
     // The key's file in the user's folder, the folders worked out first if they were not; empty
     // for a refused key or a store without a user folder.
     CString getUserFile(const CString& key);
+    // Whether nothing stands at the key's user file (the system answers ENOENT or ENOTDIR for
+    // its name): the one case in which the key's other sources stand in for it. False for a
+    // refused key, a store without a user folder, and a name the system could not look at.
+    bool isUserFileMissing(const CString& key);
 
     const CString& getUserFolder() const { return userFolder; }
     const CString& getLocalFolder() const { return localFolder; }

@@ -469,9 +469,11 @@ long CDynListPresets::onDamagedStore(CAttributeMap& params)
         CConsole::log(getFullName(), "Stored files not read: %s", LoggedText(text).get());
         return showMessage(CString(unreadablestore::Title), text);
     }
-    return showMessage(CString(damagedstore::Title),
-                       damagedstore::messageText(paramString(params, "kept"), damagedstore::EStoreState::Untouched,
-                                                 CString(), paramString(params, "reason")));
+    const CString kept = paramString(params, "kept");
+    const damagedstore::EList list = damagedstore::listOf(kept);
+    return showMessage(CString(damagedstore::titleOf(list)),
+                       damagedstore::messageText(kept, damagedstore::EStoreState::Untouched, CString(),
+                                                 paramString(params, "reason"), list));
 }
 
 long CDynListPresets::showMessage(const CString& title, const CString& text)

@@ -134,6 +134,12 @@ long CPresetManager::storeAnswer(const CAction& action, const CAudioPreset& pres
     const CAppDataLock::CHeld held = followStore(picked);
     if (!held.mayWrite())
         return refuseGrowth(title, lockRefusal(held));
+    // The colour schemes' one bank is no row the user picked: a store deleted since holds none,
+    // and a new scheme starts it again, as on a first "+".
+    if (bankList == nullptr && sharedBanks.getCount() == 0 && !action.isReplace) {
+        sharedBanks.add();
+        picked = CPresetManagerPick(0, -1, true);
+    }
     // Over a preset only when it is the one picked, unchanged; before one only while it is there.
     const CString lost = lostTargetText(picked, false, action.isReplace);
     if (!lost.isEmpty())

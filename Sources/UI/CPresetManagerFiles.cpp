@@ -679,16 +679,25 @@ long CPresetManager::loadSharedBanks(bool forceReload, CPresetManagerPick* targe
     const CString keptByStore = bankStore().takeSetAsideNotice(storeName, &reason);
     const bool isBlockDamaged = state == CAppData::EDataState::Damaged || !keptByStore.isEmpty();
     const bool hasBytes = block != nullptr && block->getCapacity() > 0;
-    if (!hasBytes && !isBlockDamaged)
+    // A store another program deleted holds what its next source gives, as at the opening (for
+    // the user's own, no banks): the banks held before are no longer stored, and an edit written
+    // from them would bring back what was deleted. Only a file that is not there: one that could
+    // not be read stays told and refused.
+    const bool isGone = !hasBytes && !isBlockDamaged && state == CAppData::EDataState::Absent &&
+                        (sharedBanks.getCount() > 0 || isHeldByNames) && bankStore().isUserFileMissing(storeName);
+    if (!hasBytes && !isBlockDamaged && !isGone)
         return 0;
     long readError = 0;
     bool isSelectionMoved = false;
-    if (hasBytes) {
+    if (hasBytes || isGone) {
         const std::weak_ptr<const CAppData::CByteBuffer> read = block;
         // Whole for a command that uses or changes them; by their names, when large, for showing.
-        const bool isByNames = target == nullptr && block->getCapacity() >= HeldByNamesBytes;
+        const bool isByNames = hasBytes && target == nullptr && block->getCapacity() >= HeldByNamesBytes;
         CPresetManagerPick::CListPrints prints;
-        if (isByNames) {
+        if (!hasBytes) {
+            sharedBanks.setItemCount(0);
+            CMemoryArenaScope::releaseFreeMemory();
+        } else if (isByNames) {
             // Records read whole for a command go first, all of them: names read over them in
             // place would keep every page they share with settings.
             if (!isHeldByNames) {
@@ -820,11 +829,12 @@ void CPresetManager::reportDamagedStore(const CString& kept, const CString& reas
         isPrintsCurrent = false;
     }
     const bool isStarted = storeSharedBanks();
+    const damagedstore::EList list = damagedstore::listOf(storeName);
     const CString text = damagedstore::messageText(
         kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,
-        isStarted ? CString() : notStoredAdvice(), reason);
+        isStarted ? CString() : notStoredAdvice(), reason, list);
     CConsole::log(getFullName(), "Stored presets damaged: %s", LoggedText(text).get());
-    if (const long error = showMessage(CString(damagedstore::Title), text))
+    if (const long error = showMessage(CString(damagedstore::titleOf(list)), text))
         echoErrorChain(error);
 }
 

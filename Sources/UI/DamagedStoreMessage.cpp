@@ -84,26 +84,38 @@ CString breakPath(const CString& data, int lineLength, int maxLines)
     return joinLines(lines);
 }
 
-CString messageText(const CString& kept, EStoreState state, const CString& advice, const CString& reason)
+EList listOf(const CString& keyOrFile)
+{
+    const int slash = keyOrFile.rfindChar('/');
+    return keyOrFile.substr(slash + 1).find("uicolor-presets") == 0 ? EList::ColourSchemes : EList::Banks;
+}
+
+const char* titleOf(EList list)
+{
+    return list == EList::ColourSchemes ? ColourSchemesTitle : Title;
+}
+
+CString messageText(const CString& kept, EStoreState state, const CString& advice, const CString& reason, EList list)
 {
     const int slash = kept.rfindChar('/');
     const CString file = shownname::inMessage(kept.substr(slash + 1));
     const CString folder = breakPath(kept.substr(0, slash + 1), LineLength, FolderLines);
+    const bool isSchemes = list == EList::ColourSchemes;
+    const CString subject = isSchemes ? CString("Your colour schemes") : CString("The preset banks");
     // A refusal that says why takes the lines the store's fate otherwise has (the manager shows
     // the banks that are left).
     if (!reason.isEmpty() && !kept.isEmpty() && state != EStoreState::NotWritten)
-        return "The preset banks are too large: " + reason + ". They are kept in\n" + folder + "\nas " + file + ".";
+        return subject + " are too large: " + reason + ". They are kept in\n" + folder + "\nas " + file + ".";
     // What was met, then what became of the store: joined by "and" to a read that failed, as a
     // sentence of its own after a refusal that says why.
-    const CString met = reason.isEmpty() ? CString("The preset banks could not be read")
-                                         : "The preset banks are too large: " + reason;
+    const CString met = reason.isEmpty() ? subject + " could not be read" : subject + " are too large: " + reason;
     const CString also = reason.isEmpty() ? CString(" and ") : CString(". They ");
     switch (state) {
     case EStoreState::Untouched:
         return kept.isEmpty() ? met + also + "are left as they are."
                               : met + ". They are kept in\n" + folder + "\nas " + file + ".";
     case EStoreState::Started:
-        return kept.isEmpty() ? met + ". A new bank store was started."
+        return kept.isEmpty() ? met + (isSchemes ? ". A new store was started." : ". A new bank store was started.")
                               : met + ". A new store was started; the old one is kept in\n" + folder + "\nas " + file + ".";
     case EStoreState::NotWritten:
         break;

@@ -9,6 +9,15 @@ namespace lumo::damagedstore {
 
 // The message window's title.
 constexpr const char* Title = "Preset banks";
+constexpr const char* ColourSchemesTitle = "Colour schemes";
+
+// Which list the store holds: the user hears of each in its own words.
+enum class EList { Banks, ColourSchemes };
+
+// The list a store's key (or the name of its set-aside copy) holds.
+EList listOf(const CString& keyOrFile);
+// The message window's title for that list.
+const char* titleOf(EList list);
 // Characters a line of the message window holds.
 constexpr int LineLength = 42;
 // Lines the folder of the copy may take beside the sentence before it and the name after it.
@@ -33,6 +42,8 @@ CString breakPath(const CString& path, int lineLength, int maxLines);
 // The message. kept: the full name of the copy, empty when the store could not be set aside.
 // reason: why the store was refused for its size (CAudioPresetBank::refusalText), empty when it
 // could not be read; the sentence saying so then stands in place of what became of the store.
-CString messageText(const CString& kept, EStoreState state, const CString& advice, const CString& reason = CString());
+// list: whose words the message is in.
+CString messageText(const CString& kept, EStoreState state, const CString& advice, const CString& reason = CString(),
+                    EList list = EList::Banks);
 
 } // namespace lumo::damagedstore

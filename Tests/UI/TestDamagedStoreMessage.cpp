@@ -79,5 +79,37 @@ TEST(DamagedStoreMessage, TheCopysNameStandsWholeOnTheLastLine)
               "The preset banks could not be read and are left as they are. advice");
 }
 
+TEST(DamagedStoreMessage, ColourSchemesAreToldInTheirOwnWords)
+{
+    const CString kept("/home/someone/.config/Quenlor/uicolor-presets-user.damaged");
+    const damagedstore::EList list = damagedstore::listOf(kept);
+    ASSERT_EQ(list, damagedstore::EList::ColourSchemes);
+    EXPECT_EQ(damagedstore::listOf(CString("uicolor-presets-user")), damagedstore::EList::ColourSchemes);
+    EXPECT_EQ(damagedstore::listOf(CString("shared-banks")), damagedstore::EList::Banks);
+    EXPECT_EQ(damagedstore::listOf(CString("/x/uicolor-presets-user/shared-banks.damaged")), damagedstore::EList::Banks);
+    EXPECT_STREQ(damagedstore::titleOf(list), "Colour schemes");
+    EXPECT_STREQ(damagedstore::titleOf(damagedstore::EList::Banks), "Preset banks");
+    const struct {
+        damagedstore::EStoreState state;
+        const char* kept;
+        const char* reason;
+        const char* text;
+    } cases[] = {
+        {damagedstore::EStoreState::Started, "/q/uicolor-presets-user.damaged", "",
+         "Your colour schemes could not be read. A new store was started; the old one is kept in\n/q/\nas "
+         "uicolor-presets-user.damaged."},
+        {damagedstore::EStoreState::Started, "", "", "Your colour schemes could not be read. A new store was started."},
+        {damagedstore::EStoreState::Untouched, "", "", "Your colour schemes could not be read and are left as they are."},
+        {damagedstore::EStoreState::NotWritten, "", "", "Your colour schemes could not be read and are left as they are. advice"},
+        {damagedstore::EStoreState::Started, "/q/uicolor-presets-user.damaged", "70 MB, over 144 MB once read",
+         "Your colour schemes are too large: 70 MB, over 144 MB once read. They are kept in\n/q/\nas "
+         "uicolor-presets-user.damaged."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ascii(damagedstore::messageText(CString(c.kept), c.state, CString("advice"), CString(c.reason),
+                                                  damagedstore::EList::ColourSchemes)),
+                  c.text);
+}
+
 } // namespace
 } // namespace lumo
