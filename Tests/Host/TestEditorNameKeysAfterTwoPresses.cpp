@@ -8,9 +8,9 @@
 // second press makes a second bank; a preset's opens only once the engine has answered, a frame
 // later, so a second press within that frame is the same add. The on-screen keyboard is off:
 // a name editor opens it below its row, and once the new row stands low enough in the list (its
-// eleventh row at 100 %) it covers "+", so that a second press where "+" was drawn types a key of
-// it instead. Which case met that hung on the rows the cases before it had added, and so on
-// their order. The banks' last case adds the list's eleventh and twelfth rows.
+// eleventh row at 100 %) it covers "+", so that a second press where "+" was drawn lands on the
+// keyboard (on a key of it once it has settled) instead. Which case met that hung on the rows the
+// cases before it had added, and so on their order. The banks' last case adds the list's eleventh and twelfth rows.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnTextFinder.h"
 
