@@ -16,7 +16,9 @@
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "NativeWindow.h"
 #include "TestAppDataFolders.h"
+#include "WindowSystem.h"
 
 #include <cstring>
 #include <filesystem>
@@ -154,10 +156,15 @@ TEST_F(EditorMessageWindowKeys, ARefusedAddHoldsTheKeysUntilItsMessageIsAnswered
 
         ASSERT_NO_FATAL_FAILURE(pressDrawn(manager + c.button, {"frames 8"}));
         ASSERT_EQ(framesUntilWindows(managerWindows + 1), managerWindows + 1) << "no message";
+        // The message in front has the keyboard; the manager had it before.
+        const WindowSystem& system = EditorSession::windowSystem();
+        const NativeWindow* managerWindow = system.orderedWindows().at(1);
+        EXPECT_EQ(system.keyWindow(), system.orderedWindows().front()) << "the message is not the key window";
         ASSERT_NO_FATAL_FAILURE(expectKeysTaken(c.title, stored, atHost));
 
         run({c.answer, "frames 4"});
         EXPECT_EQ(framesUntilWindows(managerWindows), managerWindows) << "the message stays";
+        EXPECT_EQ(system.keyWindow(), managerWindow) << "the manager did not get the keyboard back";
         EXPECT_EQ(keysAtHost(), atHost) << "the answer reached the host";
         run({"key z", "frames 1"});
         EXPECT_EQ(keysAtHost(), atHost + 1) << "a key after the message does not go where it went before";
