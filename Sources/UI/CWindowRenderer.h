@@ -279,7 +279,8 @@ private:
     double getAutoClickTimeout() const;
     // "x" and "y" of a global point in the view's coordinates.
     static void viewCoordinates(CView* view, double x, double y, CAttributeMap& params);
-    // The key handlers' common part: the modifier keys, then the key unless the window is blocked.
+    // The key handlers' common part: the modifier keys, then the key to the open modal window
+    // that holds the keyboard, else to this window's focus unless the window is blocked.
     long onKey(CAttributeMap& params, bool press);
     // A key pressed while this modal window holds the keyboard: Return or Escape presses the
     // button that answers it (ModalWindowKeys), once; every other key is taken.
