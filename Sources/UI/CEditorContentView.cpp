@@ -270,7 +270,10 @@ bool CEditorContentView::isFunctionKeyEvent(uint16_t keyCode, const std::u16stri
 
 void CEditorContentView::onKey(const NativeKeyEvent& event)
 {
-    if (KeyboardHook.getHookedWindow() != static_cast<void*>(lumoWindow) || lumoWindow == nullptr) {
+    // A message or question of the editor takes the keys of every window it blocks, whoever has
+    // the keyboard hook.
+    if (lumoWindow == nullptr
+        || (KeyboardHook.getHookedWindow() != static_cast<void*>(lumoWindow) && !lumoWindow->getIsKeyboardHeldByModal())) {
         passKeyOn(event);
         return;
     }

@@ -205,6 +205,8 @@ public:
     bool getIsPopupWindow() const { return isPopupWindow; }
     bool getIsLocalPopup() const { return isLocalPopup; }
     bool getIsHelperWindow() const { return isHelperWindow; }
+    // Whether a message or question of this editor holds the keys that arrive at this window.
+    bool getIsKeyboardHeldByModal();
     // The renderer's own "is-blocked" (the product links it to the root view's).
     bool getIsBlocked() const { return getBoolAttribute(CString("is-blocked")); }
     // Editor time before which a focus loss is not taken (text views give themselves a grace
@@ -277,8 +279,12 @@ private:
     double getAutoClickTimeout() const;
     // "x" and "y" of a global point in the view's coordinates.
     static void viewCoordinates(CView* view, double x, double y, CAttributeMap& params);
-    // The key handlers' common part: the modifier keys, then the key unless the window is blocked.
+    // The key handlers' common part: the modifier keys, then the key to the open modal window
+    // that holds the keyboard, else to this window's focus unless the window is blocked.
     long onKey(CAttributeMap& params, bool press);
+    // A key pressed while this modal window holds the keyboard: Return or Escape presses the
+    // button that answers it (ModalWindowKeys), once; every other key is taken.
+    long answerModalKey(CAttributeMap& params);
     // The view at the root view's "opener" path, or null.
     CView* findOpener() const;
     long setOriginDeferred(const char* name, double value);
@@ -287,6 +293,8 @@ private:
 
     std::unique_ptr<CEditorWindow> editorWindow;
     std::shared_ptr<NativeWindow> ownWindow;
+    // The key window when this modal window took the keyboard; it is key again when this closes.
+    std::weak_ptr<NativeWindow> keyWindowBefore;
     std::shared_ptr<CEditorContentView> contentView;
     double popupAnchorX = 0.0;
     double popupAnchorY = 0.0;
@@ -305,6 +313,8 @@ private:
     bool isPopupWindow = false;
     bool isClosePending = false;
     bool isWindowCreated = false;
+    // A key has pressed one of its buttons: later keys only wait for it to close.
+    bool isModalKeyAnswered = false;
     // Its size was refused: it is closing, and is neither made nor told of again.
     bool isSizeRefused = false;
     bool isBoundsPending = false;

@@ -5,6 +5,8 @@
 #include "CView.h"
 #include "CWindowSharedData.h"
 #include "EventParams.h"
+#include "ModalWindowKeys.h"
+#include "NativeWindow.h"
 #include "WindowSystem.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CWindowRendererInput")
@@ -344,15 +346,58 @@ long CWindowRenderer::onKeyRelease(CAttributeMap& params)
 
 long CWindowRenderer::onKey(CAttributeMap& params, bool press)
 {
-    if (CWindowSharedData* manager = windowManager.get()) {
+    CWindowSharedData* manager = windowManager.get();
+    if (manager != nullptr) {
         manager->getHIDInfo().updateFromKeyEvent(params);
         if (press)
             manager->startGesture();
+    }
+    // While a message or question is open it holds the keyboard: nothing typed reaches a
+    // window it blocks, nor the host.
+    if (CWindowRenderer* modal = manager != nullptr ? manager->getModalWindowFor(this) : nullptr) {
+        if (!press)
+            return 0;
+        if (const long error = modal->answerModalKey(params))
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
     }
     // A blocked window drops its keys.
     if (getIsBlocked())
         return 0;
     return translateKey(params, press);
+}
+
+bool CWindowRenderer::getIsKeyboardHeldByModal()
+{
+    CWindowSharedData* manager = windowManager.get();
+    return manager != nullptr && manager->getModalWindowFor(this) != nullptr;
+}
+
+long CWindowRenderer::answerModalKey(CAttributeMap& params)
+{
+    // Keys typed before the window shows were meant for what the user saw then: they are taken,
+    // never an answer to a question not yet read. One answer closes the window; keys after it
+    // wait for it to go.
+    if (isModalKeyAnswered || !isWindowCreated || !ownWindow || !ownWindow->isVisible())
+        return 0;
+    const modalkeys::EAnswer answer =
+        modalkeys::answerOf(paramInt(params, "keycode"), CTextView::isTypedCharacter(params),
+                            paramBool(params, "is-ctrl"), paramBool(params, "is-alt"));
+    CObject* root = getRootViewObject();
+    if (answer == modalkeys::EAnswer::None || root == nullptr)
+        return 0;
+    for (const char* const* path = modalkeys::buttonsFor(answer); *path != nullptr; ++path) {
+        CView* button = asView(root->findObject(CString(*path)));
+        if (button == nullptr || !button->getIsCumulativeVisible() || button->getIsDisabled())
+            continue;
+        isModalKeyAnswered = true;
+        // What a click on the button runs at its release.
+        CAttributeMap release;
+        if (const long error = button->runCommand(CString("mouse-release"), &release))
+            return LUMO_ERROR_PASS(error, getFullName());
+        return 0;
+    }
+    return 0;
 }
 
 long CWindowRenderer::translateKey(CAttributeMap& params, bool press)

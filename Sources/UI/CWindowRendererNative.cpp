@@ -12,6 +12,7 @@
 #include "CWindowSharedData.h"
 #include "ErrorWindowRequest.h"
 #include "NativeView.h"
+#include "NativeWindow.h"
 #include "WindowSystem.h"
 
 LUMO_SOURCE_FILE("Sources/UI/CWindowRendererNative")
@@ -27,10 +28,17 @@ long CWindowRenderer::onContentReady()
     if (const long error = render())
         return LUMO_ERROR_PASS(error, getFullName());
     if (!isEmbedded && editorWindow) {
-        if (isPopupWindow)
+        if (isPopupWindow) {
             ownWindow->orderFrontAndMakeKey();
-        else
+        } else if (rootView->getBoolAttribute(CString("is-modal-window"))) {
+            // A message or question takes the keyboard while it is open, and gives it back to
+            // the window that had it when it closes.
+            if (NativeWindow* key = ownWindow->system() ? ownWindow->system()->keyWindow() : nullptr)
+                keyWindowBefore = key->weak_from_this();
+            ownWindow->orderFrontAndMakeKey();
+        } else {
             ownWindow->orderFront();
+        }
     }
     if (const long error = constrainWindowToScreen(true))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -228,10 +236,15 @@ long CWindowRenderer::destroyWindow(bool stopTimers)
         deactivateTimer = nullptr;
         renderTimer = nullptr;
     }
+    const bool wasKey = ownWindow && ownWindow->isKey();
     if (editorWindow)
         editorWindow->destroyLumoWindow();
     else if (contentView && hostView != nullptr)
         contentView->removeFromSuperview();
+    if (const std::shared_ptr<NativeWindow> before = keyWindowBefore.lock(); before && wasKey)
+        if (!before->isClosed() && before->isVisible())
+            before->orderFrontAndMakeKey();
+    keyWindowBefore.reset();
     editorWindow.reset();
     ownWindow.reset();
     contentView.reset();

@@ -181,6 +181,22 @@ CWindowRenderer* CWindowSharedData::getRealFocusedWindow()
     return resolveWindow(realFocusedWindow);
 }
 
+CWindowRenderer* CWindowSharedData::getModalWindowFor(const CWindowRenderer* window) const
+{
+    for (int i = windowList.getCount() - 1; i >= 0; --i) {
+        CWindowRenderer* modal = resolveWindow(windowList[i]);
+        CObject* root = modal != nullptr ? modal->getRootViewObject() : nullptr;
+        if (root == nullptr || !root->getBoolAttribute(CString("is-modal-window")))
+            continue;
+        // As the blocking has it: what was opened from inside the modal window is not blocked.
+        const CObject* own = window != nullptr ? window->getRootViewObject() : nullptr;
+        if (modal != window && own != nullptr && own->descendsFrom(root))
+            return nullptr;
+        return modal;
+    }
+    return nullptr;
+}
+
 long CWindowSharedData::updateModalWindowBlocking()
 {
     // A name that no longer resolves belongs to a window gone without unregistering: left in

@@ -55,6 +55,9 @@ public:
     CWindowRenderer* getRealFocusedWindow();
     // The last-registered modal window blocks every window not below its root view.
     long updateModalWindowBlocking();
+    // The modal window that takes the keys arriving at that window: the last-registered modal
+    // window, unless the window is one opened from inside it. Null when none is open.
+    CWindowRenderer* getModalWindowFor(const CWindowRenderer* window) const;
     // The registered full names, in registration order.
     const CStructArray<CString, 8>& getWindowNames() const { return windowList; }
 

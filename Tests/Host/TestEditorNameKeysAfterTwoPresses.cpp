@@ -2,9 +2,19 @@
 // double-click), with keys typed before, between and after the presses: every key lands in the
 // name editor open when it is typed or the one opening, none is lost or passed to the host, no
 // name editor stays open, and no add is named "Default" or "Bank" where something was typed for
-// it. A preset's "+" pressed again while its first add waits for the engine is that add.
+// it. A press on "+" while the add before it still waits for its name editor is that add.
+//
+// What the presses make is exact. A bank's name editor opens while the press is handled, so a
+// second press makes a second bank; a preset's opens only once the engine has answered, a frame
+// later, so a second press within that frame is the same add. The on-screen keyboard is off:
+// a name editor opens it below its row, and once the new row stands low enough in the list (its
+// eleventh row at 100 %) it covers "+", so that a second press where "+" was drawn lands on the
+// keyboard (on a key of it once it has settled) instead. Which case met that hung on the rows the
+// cases before it had added, and so on their order. The banks' last case adds the list's eleventh and twelfth rows.
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "DrawnTextFinder.h"
+
+#include "CAppDataGlobal.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +27,12 @@ using namespace lumo;
 class EditorNameKeysAfterTwoPresses : public DrawnTextTest {
 protected:
     EditorNameKeysAfterTwoPresses() : DrawnTextTest("dravel-name-keys-after-two-presses") { }
+
+    void beforeOpening() override
+    {
+        AppDataGlobal.reset();
+        ASSERT_TRUE(AppDataGlobal.setString(CString("show-virtual-keyboard"), CString("false"), nullptr));
+    }
 
     // The rows the list shows, without the placeholder of an empty one.
     std::vector<std::string> rowsOf(const std::string& list)
@@ -57,13 +73,9 @@ protected:
 struct TwoPressCase {
     const char* name;
     std::vector<std::string> steps;
-    // The rows the gesture may add at the end of the bank list and of the preset list, as shown;
-    // "*" is the list's own name for a new row. A bank's name editor opens as soon as the press
-    // is handled, a preset's only once the engine has answered: a second press on "+" before it
-    // has opened is the same add, after it another one. Either is the user's: the keys typed
-    // before the second press may name the first add or both make one name, never be lost.
-    std::vector<std::vector<std::string>> banksAdded;
-    std::vector<std::vector<std::string>> presetsAdded;
+    // The rows the gesture adds at the end of the bank list and of the preset list, as shown; "*"
+    // is the list's own name for a new row.
+    std::vector<std::string> banksAdded, presetsAdded;
 };
 
 TEST_F(EditorNameKeysAfterTwoPresses, KeysReachTheNameEditorThatOpens)
@@ -71,12 +83,11 @@ TEST_F(EditorNameKeysAfterTwoPresses, KeysReachTheNameEditorThatOpens)
     ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.preset-manager-button", manager));
     const std::string banks = manager + ".c.banks.frame.list", presets = manager + ".c.presets.frame.list";
     const std::vector<TwoPressCase> cases = {
-        {"second press once the editor is open", {"+", "~", "+", "H", "return"}, {{"*", "H"}}, {{"*", "H"}}},
-        {"twice in one frame", {"+", "+", "A", "return"}, {{"*", "A"}}, {{"A"}}},
-        {"the second press a double-click", {"+", "+2", "B", "return"}, {{"*", "B"}}, {{"B"}}},
-        {"keys before and after the second press", {"+", "C", "+", "D", "return"}, {{"C", "D"}}, {{"CD"}}},
-        {"keys typed before either press ends", {"+", "E", "+2", "F", "G", "return"}, {{"E", "FG"}, {"EFG"}},
-         {{"EFG"}}},
+        {"second press once the editor is open", {"+", "~", "+", "H", "return"}, {"*", "H"}, {"*", "H"}},
+        {"twice in one frame", {"+", "+", "A", "return"}, {"*", "A"}, {"A"}},
+        {"the second press a double-click", {"+", "+2", "B", "return"}, {"*", "B"}, {"B"}},
+        {"keys before and after the second press", {"+", "C", "+", "D", "return"}, {"C", "D"}, {"CD"}},
+        {"keys typed before either press ends", {"+", "E", "+2", "F", "G", "return"}, {"E", "FG"}, {"EFG"}},
     };
     const size_t passed = EditorSession::windowSystem().keysPassedToHost().size();
     for (const bool isBank : {true, false}) {
@@ -85,26 +96,12 @@ TEST_F(EditorNameKeysAfterTwoPresses, KeysReachTheNameEditorThatOpens)
         const std::string defaultName = isBank ? "Bank" : "Default";
         for (const TwoPressCase& c : cases) {
             SCOPED_TRACE(std::string(isBank ? "bank " : "preset ") + c.name);
-            const std::vector<std::string> before = rowsOf(list);
+            std::vector<std::string> expected = rowsOf(list);
             ASSERT_NO_FATAL_FAILURE(gesture(button, c.steps));
             ASSERT_EQ(framesUntilWindows(2), 2u) << "a name editor or its keyboard stays open";
-            const std::vector<std::string> after = rowsOf(list);
-            std::string allowed;
-            bool isAllowed = false;
-            for (const std::vector<std::string>& added : isBank ? c.banksAdded : c.presetsAdded) {
-                std::vector<std::string> expected = before;
-                for (const std::string& name : added) {
-                    expected.push_back(name == "*" ? defaultName : name);
-                    allowed += expected.back() + " ";
-                }
-                allowed += "| ";
-                isAllowed = isAllowed || after == expected;
-            }
-            std::string shown;
-            for (size_t i = before.size(); i < after.size(); ++i)
-                shown += after[i] + " ";
-            EXPECT_TRUE(isAllowed && after.size() > before.size())
-                << "added " << shown << "where " << allowed << "were expected";
+            for (const std::string& name : isBank ? c.banksAdded : c.presetsAdded)
+                expected.push_back(name == "*" ? defaultName : name);
+            EXPECT_EQ(rowsOf(list), expected);
             EXPECT_EQ(EditorSession::windowSystem().keysPassedToHost().size(), passed) << "keys reached the host";
         }
     }

@@ -154,6 +154,9 @@ std::vector<Interleaving> interleavings()
     // The engine answers a few frames on; the name editor that then opens on the new row is left.
     const Script addPreset = pressAt(PresetAdd) + Script{"frames 4", "key escape", "frames 2"};
     const Script insertPreset = pressAt(PresetAdd, "R") + Script{"frames 4", "key escape", "frames 2"};
+    // A refused add opens no name editor: Escape would answer the message, which stays to be seen.
+    const Script addPresetRefused = pressAt(PresetAdd) + Script{"frames 6"};
+    const Script insertPresetRefused = pressAt(PresetAdd, "R") + Script{"frames 6"};
     return {
         // What the user picked has moved: A's edit finds it where it is now.
         {"bank delete after the bank above it was deleted", Fixture, jazz, deleteRock, confirmed(BankDelete),
@@ -196,10 +199,11 @@ std::vector<Interleaving> interleavings()
          "Rock: Riff | Jazz: P1 P3 | Metal: Lead",
          "Update preset refused: The preset \"P2\" was deleted or renamed in another window."},
         // A right click on "+" inserts above the selected preset: that preset gone, the place is.
-        {"preset insert after the preset selected was deleted", Fixture, jazzP2, deleteP2, insertPreset,
+        {"preset insert after the preset selected was deleted", Fixture, jazzP2, deleteP2, insertPresetRefused,
          "Rock: Riff | Jazz: P1 P3 | Metal: Lead",
          "Add preset refused: The preset \"P2\" was deleted or renamed in another window."},
-        {"preset add after the bank was deleted", Fixture, jazzP2, deleteJazz, addPreset, "Rock: Riff | Metal: Lead",
+        {"preset add after the bank was deleted", Fixture, jazzP2, deleteJazz, addPresetRefused,
+         "Rock: Riff | Metal: Lead",
          "Add preset refused: The bank \"Jazz\" was deleted or renamed in another window."},
         {"preset file load after the bank was deleted", Fixture, jazz, deleteJazz, loadPreset,
          "Rock: Riff | Metal: Lead",

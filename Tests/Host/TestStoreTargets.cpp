@@ -251,7 +251,7 @@ TEST_F(StoreTargets, AStoreThatIsALinkIsReadThroughAndNeverWrittenThrough)
     const fs::path store = prefs / "user" / Local / "shared-banks";
     fs::create_directories(store.parent_path());
     fs::create_symlink(elsewhere, store);
-    const Script script = openManager() + pickBank(0) + pressAt(BankAdd) + Script{"frames 6", "key escape"};
+    const Script script = openManager() + pickBank(0) + pressAt(BankAdd) + Script{"frames 6"};
     const BoundedHostRun ran = runHostProgramBounded({"--editor", "--events", writeScript(script)}, Bound);
     ASSERT_FALSE(ran.hung) << ran.output;
     ASSERT_EQ(ran.status, 0) << ran.output;
