@@ -570,6 +570,8 @@ void CTextEditor::makeUndoSnapshot()
     CUndoItem& item = history.add();
     item.cursor = cursor;
     item.lineIndex = lineIndex;
+    item.untouchedHead = untouchedHead;
+    item.untouchedTail = untouchedTail;
     for (int i = 0; i < paragraphs.getCount(); ++i)
         item.texts.add(CUndoText(sharedTexts[i].get(), sharedTexts[i]->text.getLength()));
 }
@@ -616,6 +618,9 @@ void CTextEditor::restoreHistoryState(const CUndoItem& item)
     for (int i = 0; i < item.texts.getCount(); ++i)
         addParagraph(item.texts[i].get());
     update();
+    // The text is the snapshot's again, and so is what no edit had reached of it.
+    untouchedHead = item.untouchedHead;
+    untouchedTail = item.untouchedTail;
     cursor = item.cursor;
     CLine* line = item.lineIndex >= 0 ? getLineByIndex(std::min(item.lineIndex, getLineCount() - 1)) : nullptr;
     cursor.top = line != nullptr ? line->top : NoLine;

@@ -105,8 +105,8 @@ public:
     void restoreHistoryState(const CUndoItem& item);
     // How many characters at the start and at the end of the first paragraph no edit has reached
     // since the text was given (UntouchedAll: none reached that end), whatever the text looks
-    // like now: of two alike neighbours, the one deleted is known. An undo takes none back, so
-    // that every snapshot keeps at least these.
+    // like now: of two alike neighbours, the one deleted is known. An undo or redo brings back
+    // what its snapshot had.
     static constexpr int UntouchedAll = 999999999;
     int getUntouchedHead() const { return untouchedHead; }
     int getUntouchedTail() const { return untouchedTail; }

@@ -305,6 +305,7 @@ TEST_F(TextViewEditBox, AControlCharacterDeletedIsTheOneThatGoes)
     layout();
     const int home = CTextEditor::KeyHome, end = CTextEditor::KeyEnd, right = CTextEditor::KeyRight;
     const int del = CTextEditor::KeyForwardDelete, back = CTextEditor::KeyBackspace;
+    const int undo = CTextEditor::KeyUndo, redo = CTextEditor::KeyRedo;
     const struct {
         const char* name;
         const char* whole;
@@ -322,6 +323,9 @@ TEST_F(TextViewEditBox, AControlCharacterDeletedIsTheOneThatGoes)
         {"a blank typed before a control", "\x01Lead", {home, ' '}, "\x01Lead", false},
         {"the name's own space deleted", " Lead ", {home, del}, " Lead ", false},
         {"deleted to a control alone", "\x01X", {end, back}, "Untitled", true},
+        // An undo brings back what the field had left untouched: the name's own characters stay.
+        {"a deletion undone, then a letter typed", "A \tLead\x1B", {end, back, undo, home, 'x'}, "xA \tLead\x1B", true},
+        {"a deletion undone and redone", "A \tB", {home, right, del, undo, redo}, "A\tB", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
