@@ -398,6 +398,7 @@ void CTextEditor::deletePortion(int paragraphA, int posA, int paragraphB, int po
         return;
     const CString joined = getGivenText(paragraphA).substr(0, getGivenPos(paragraphA, posA)) +
                            paragraphs[paragraphB].text.substr(posB);
+    noteEdit(paragraphA, posA, paragraphA == paragraphB ? posB : UntouchedAll);
     redrawCursor(cursor);
     redrawParagraph(paragraphA);
     for (int i = paragraphB; i > paragraphA; --i) {
@@ -406,6 +407,19 @@ void CTextEditor::deletePortion(int paragraphA, int posA, int paragraphB, int po
     }
     changeParagraph(paragraphA, joined);
     redrawParagraph(paragraphA);
+}
+
+void CTextEditor::noteEdit(int paragraph, int from, int to)
+{
+    // Only the first paragraph is followed; an edit elsewhere, or one that joins or splits
+    // paragraphs, may have moved anything.
+    const int length = paragraphs.isEmpty() ? 0 : paragraphs[0].text.getLength();
+    if (paragraph != 0 || to > length || from < 0 || from > to || paragraphs[0].isDisabled) {
+        untouchedHead = untouchedTail = 0;
+        return;
+    }
+    untouchedHead = std::min(untouchedHead, from);
+    untouchedTail = std::min(untouchedTail, length - to);
 }
 
 void CTextEditor::insertAtCursor(int character, bool advance)
@@ -456,6 +470,7 @@ void CTextEditor::insertAtCursor(const CString& text, bool advance, int replaced
                          : limitedLength(text) > room ? firstCharacters(text, room)
                                                       : text;
     const int pos = cursor.pos < 0 ? 0 : cursor.pos > length ? length : cursor.pos;
+    noteEdit(paragraph, pos, pos);
     redrawParagraph(paragraph);
     // Typing at the end adds to the text rather than rebuilding it, and to the snapshots' text.
     if (pos == length) {
@@ -481,6 +496,7 @@ void CTextEditor::insertNewParagraphAtCursor()
     const int paragraph = line->paragraph;
     const CString stored = paragraphs[paragraph].text;
     const int pos = cursor.pos < 0 ? 0 : cursor.pos > stored.getLength() ? stored.getLength() : cursor.pos;
+    noteEdit(paragraph, 0, UntouchedAll);
     insertParagraph(paragraph, CString());
     changeParagraph(paragraph, stored.substr(0, pos));
     changeParagraph(paragraph + 1, stored.substr(pos));
@@ -554,6 +570,8 @@ void CTextEditor::makeUndoSnapshot()
     CUndoItem& item = history.add();
     item.cursor = cursor;
     item.lineIndex = lineIndex;
+    item.untouchedHead = untouchedHead;
+    item.untouchedTail = untouchedTail;
     for (int i = 0; i < paragraphs.getCount(); ++i)
         item.texts.add(CUndoText(sharedTexts[i].get(), sharedTexts[i]->text.getLength()));
 }
@@ -600,6 +618,9 @@ void CTextEditor::restoreHistoryState(const CUndoItem& item)
     for (int i = 0; i < item.texts.getCount(); ++i)
         addParagraph(item.texts[i].get());
     update();
+    // The text is the snapshot's again, and so is what no edit had reached of it.
+    untouchedHead = item.untouchedHead;
+    untouchedTail = item.untouchedTail;
     cursor = item.cursor;
     CLine* line = item.lineIndex >= 0 ? getLineByIndex(std::min(item.lineIndex, getLineCount() - 1)) : nullptr;
     cursor.top = line != nullptr ? line->top : NoLine;

@@ -103,6 +103,14 @@ public:
     void undo();
     void redo();
     void restoreHistoryState(const CUndoItem& item);
+    // How many characters at the start and at the end of the first paragraph no edit has reached
+    // since the text was given (UntouchedAll: none reached that end), whatever the text looks
+    // like now: of two alike neighbours, the one deleted is known. An undo or redo brings back
+    // what its snapshot had.
+    static constexpr int UntouchedAll = 999999999;
+    int getUntouchedHead() const { return untouchedHead; }
+    int getUntouchedTail() const { return untouchedTail; }
+    void resetUntouched() { untouchedHead = untouchedTail = UntouchedAll; }
 
     // ---- Positioning ----
     // Valid until the next wrap or positions pass.
@@ -155,6 +163,10 @@ public:
     unsigned sharedRevision = 0;
 
 private:
+    int untouchedHead = UntouchedAll;
+    int untouchedTail = UntouchedAll;
+    // An edit that replaces [from, to) of the paragraph's text as it stands before it.
+    void noteEdit(int paragraph, int from, int to);
     // The keys' common part; character: the code is a typed character, not a virtual key.
     void handleInput(int key, bool character, bool command, bool shift, bool& done);
     // The length of the cursor's text as the limit counts it while a selection is about to be

@@ -97,6 +97,8 @@ long CTextView::onBlur()
         return LUMO_ERROR_PASS(error, getFullName());
     CAttributeMap params;
     params[CString("text")].assignString(paragraphText(0));
+    params[CString("untouched-head")] = editor->getUntouchedHead();
+    params[CString("untouched-tail")] = editor->getUntouchedTail();
     params[CString("paragraph-index")] = getIntAttribute(CString("paragraph-index"));
     params[CString("is-cancelled")].assignBool(cancelled);
     if (const long error = sendEvent(CString("editbox-text-changed"), params, false))
@@ -289,9 +291,11 @@ long CTextView::doShowEditBox()
         return LUMO_ERROR_PASS(error, getFullName());
     editBoxName = box->getFullName();
     const CString readout = editBoxName + ".readout";
-    if (auto* field = dynamic_cast<CTextView*>(findObjectInternal(readout)))
+    if (auto* field = dynamic_cast<CTextView*>(findObjectInternal(readout))) {
         if (const long error = field->takeWholeText(paragraph))
             return LUMO_ERROR_PASS(error, getFullName());
+        field->editor->resetUntouched();
+    }
     listenObject(readout, CString("editbox-text-changed"), CString("editbox-text-changed"));
     if (const long error = changeFocus(readout, true))
         return LUMO_ERROR_PASS(error, getFullName());
@@ -325,20 +329,24 @@ long CTextView::onEditBoxTextChanged(CAttributeMap& params)
         return 0;
     const int index =
         isEditBoxOnDblClick || isEditBoxOnSingleClick ? 0 : paramInt(params, "paragraph-index", 0);
-    // The text the name editor opened on, as stored and as shown in it.
+    // The text the name editor opened on, as stored.
     const CString stored = index == editedIndex ? editedStored
                            : editor->isLiteral  ? getWholeText(index)
                                                 : shownname::typed(getWholeText(index));
-    const CString shown = index == editedIndex ? editedShown : editedname::shown(stored);
     editedIndex = -1;
     const CString edited = paramString(params, "text");
-    // The same text apart from blanks at its ends changes nothing.
-    if (trimBlanks(edited) == trimBlanks(shown))
+    // Where the field saw no edit, when it says: of alike neighbours, the one the user deleted goes.
+    const int head = paramInt(params, "untouched-head", editedname::Untouched);
+    const int tail = paramInt(params, "untouched-tail", editedname::Untouched);
+    // The same text apart from blanks at its ends changes nothing; a control character the field
+    // showed as a space, deleted at an end, is a change.
+    if (editedname::changesNothing(stored, edited, head, tail))
         return 0;
     // The edit laid over the name it opened on: what the user did not change keeps its
     // characters (and a stored name's bytes).
-    CString name = editedname::merged(stored, edited);
-    if (trimBlanks(name).isEmpty())
+    CString name = editedname::merged(stored, edited, head, tail);
+    // A name that would show as nothing (its control characters show as spaces) is no name.
+    if (editedname::showsBlank(name))
         name = trimBlanks(getStringAttribute(CString("editbox-empty-value")));
     if (name == stored)
         return 0;

@@ -241,7 +241,8 @@ TEST_F(EditorNameEditing, ANamePastWhatIsHeldForShowingIsEditedWhole)
 // An edit keeps the bytes of every part of a stored name the user did not change: blanks at its
 // ends, tabs, line breaks and other control characters, a NUL among them (shown as spaces), bytes
 // outside any character (shown as U+FFFD);
-// blanks at an end the edit reached are trimmed, as they are of a typed name.
+// blanks at an end the edit reached are trimmed, as they are of a typed name; a control character
+// the user deleted is gone.
 TEST_F(EditorNameEditing, AnEditKeepsTheBytesOfWhatTheUserDidNotChange)
 {
     const struct {
@@ -260,17 +261,24 @@ TEST_F(EditorNameEditing, AnEditKeepsTheBytesOfWhatTheUserDidNotChange)
         {"line\none ", {"key home", "key right", "key right", "key X"}, "liXne\none "},
         {std::string("Caf\xE9\x00\xC0\xAF!", 8), {"key end", "key backspace", "key ?"},
          std::string("Caf\xE9\x00\xC0\xAF?", 8)},
+        // A control character shown as a space at an end is no blank: deleted, it is gone (the
+        // one deleted, where two show alike); blanks typed beside it change nothing.
+        {std::string("\x00XLead", 6), {"key home", "key delete"}, "XLead"},
+        {"\x01\x02Z", {"key home", "key delete"}, "\x02Z"},
+        {"Lead\x1B", {"key end", "key backspace"}, "Lead"},
+        {"Lead\x1B", {"key end", "key space"}, "Lead\x1B"},
+        {"A \tB", {"key home", "key right", "key delete"}, "A\tB"},
         // A NUL is a control character like \x01 and DEL: shown, and so stored between two
         // changes, as a space; kept as it is where the edit does not reach.
         {std::string("A\x00" "B\x01" "C\x7F" "D", 7), {"key end", "key y"}, std::string("A\x00" "B\x01" "C\x7F" "Dy", 8)},
         {std::string("A\x00" "B\x01" "C\x7F" "D", 7), {"key home", "key x", "key end", "key y"}, "xA B C Dy"},
     };
     const Scale scale = scales().front();
-    // Under the sanitizers, where an opening costs twenty times as much: an edit at each end and
-    // one beside held bytes.
+    // Under the sanitizers, where an opening costs twenty times as much: an edit at each end, a
+    // NUL deleted at the start, and one beside held bytes.
     std::vector<size_t> walked;
     for (size_t i = 0; i < std::size(cases); ++i)
-        if (!testsupport::SanitizedBuild || i == 1 || i == 2 || i == std::size(cases) - 1)
+        if (!testsupport::SanitizedBuild || i == 1 || i == 2 || i == 9 || i == std::size(cases) - 1)
             walked.push_back(i);
     for (const size_t i : walked) {
         const auto& c = cases[i];

@@ -32,7 +32,8 @@ TEST_F(TextViewEditing, ReturnEndsTheEditingOnlyWhenAccepted)
     EXPECT_EQ(focused(), nullptr);
     EXPECT_FALSE(accepting->getIsFocused());
     EXPECT_EQ(takeEvents(), (std::vector<std::string>{"text-changed",
-                                                      "editbox-text-changed is-cancelled=false paragraph-index=0 text=abc"}));
+                                                      "editbox-text-changed is-cancelled=false paragraph-index=0 text=abc "
+                                                      "untouched-head=2 untouched-tail=0"}));
     ASSERT_EQ(focusField(splitting), 0);
     ASSERT_EQ(key(splitting, CTextEditor::KeyReturn), 0);
     EXPECT_EQ(focused(), splitting);
@@ -51,7 +52,8 @@ TEST_F(TextViewEditing, EscapeRestoresTheTextAndReportsCancelled)
     ASSERT_EQ(key(field, CTextEditor::KeyEscape), 0);
     EXPECT_EQ(texts(field), Paragraphs{"keep"});
     EXPECT_EQ(focused(), nullptr);
-    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"editbox-text-changed is-cancelled=true paragraph-index=0 text=keep"}));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"editbox-text-changed is-cancelled=true paragraph-index=0 text=keep "
+                                                      "untouched-head=4 untouched-tail=0"}));
 }
 
 TEST_F(TextViewEditing, TabMovesAlongTheGroupSkippingDisabledFields)
@@ -285,6 +287,61 @@ TEST_F(TextViewEditBox, EmptyBlankEqualAndCancelledResults)
             ++boxes;
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(attr(box(view), "title"), "Third");
+}
+
+// The field says how far from each end no key reached, so that a name's control characters
+// (shown as spaces) are told from its blanks and from each other: the one deleted goes, blanks
+// typed at an end change nothing, and a name left showing nothing takes the empty value.
+TEST_F(TextViewEditBox, AControlCharacterDeletedIsTheOneThatGoes)
+{
+    ASSERT_NE(openWindow(), nullptr);
+    makeValueList({"First", "Mid", "Third"});
+    CRecordingTextView* view = makeTextView("test:tv-list", "names",
+                                            {{"editbox-popup-tag", "test:tv-name-editbox"},
+                                             {"editbox-placement", "overlay"},
+                                             {"editbox-empty-value", "  Untitled  "},
+                                             {"text-source", "ui.values"}});
+    ASSERT_NE(view, nullptr);
+    layout();
+    const int home = CTextEditor::KeyHome, end = CTextEditor::KeyEnd, right = CTextEditor::KeyRight;
+    const int del = CTextEditor::KeyForwardDelete, back = CTextEditor::KeyBackspace;
+    const int undo = CTextEditor::KeyUndo, redo = CTextEditor::KeyRedo;
+    const struct {
+        const char* name;
+        const char* whole;
+        std::vector<int> keys;
+        const char* after;
+        bool changed;
+    } cases[] = {
+        {"an escape at the end deleted", "Lead\x1B", {end, back}, "Lead", true},
+        {"a control at the start deleted", "\x01Lead", {home, del}, "Lead", true},
+        {"the first of two controls deleted", "\x01\x02Z", {home, del}, "\x02Z", true},
+        {"the second of two controls deleted", "\x01\x02Z", {home, right, del}, "\x01Z", true},
+        {"the space before a tab deleted", "A \tB", {home, right, del}, "A\tB", true},
+        {"the tab before a space deleted", "A\t B", {home, right, right, back}, "A B", true},
+        {"a blank typed after a control", "Lead\x1B", {end, ' '}, "Lead\x1B", false},
+        {"a blank typed before a control", "\x01Lead", {home, ' '}, "\x01Lead", false},
+        {"the name's own space deleted", " Lead ", {home, del}, " Lead ", false},
+        {"deleted to a control alone", "\x01X", {end, back}, "Untitled", true},
+        // An undo brings back what the field had left untouched: the name's own characters stay.
+        {"a deletion undone, then a letter typed", "A \tLead\x1B", {end, back, undo, home, 'x'}, "xA \tLead\x1B", true},
+        {"a deletion undone and redone", "A \tB", {home, right, del, undo, redo}, "A\tB", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setWholeText(1, CString(texts(view)[1].c_str()), CString(c.whole));
+        ASSERT_EQ(view->showEditBox(1, false), 0);
+        layout();
+        auto* field = dynamic_cast<CTextView*>(ui->findObject(view->getEditBoxName() + ".readout"));
+        ASSERT_NE(field, nullptr);
+        for (const int code : c.keys)
+            ASSERT_EQ(key(field, code), 0);
+        takeEvents();
+        ASSERT_EQ(key(field, CTextEditor::KeyReturn), 0);
+        EXPECT_EQ(str(view->getWholeText(1)), c.after);
+        const std::vector<std::string> sent = takeEvents();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "text-changed"), c.changed ? 1 : 0);
+    }
 }
 
 TEST_F(TextViewEditBox, OuterBorderAtUIScaleTwoIsInViewUnits)
