@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -29,12 +30,25 @@ struct CStep {
     bool isAdd;
     bool isInsert;   // an add above the first bank
     int filled = -1; // not an editor's step: another stores a preset in the bank at this index
+    int loadedAt = -1; // not an editor's step: another Loads a bank "Bank" of loadedPresets here
+    int loadedPresets = 0;
 };
 
 struct CRunResult {
     int wrong = 0;
     int refused = 0;
+    std::vector<CBankShape> last; // the store after the last step
 };
+
+// The print of a bank's presets after `presets` stores into it while empty: what a Load of a bank
+// holding the same presets brings too.
+std::uint64_t filledContent(int presets)
+{
+    std::uint64_t content = 0;
+    for (int p = 0; p < presets; ++p)
+        content = content * 31 + 5;
+    return content;
+}
 
 std::vector<CBankShape> shapesOf(const std::vector<CModelBank>& banks)
 {
@@ -59,6 +73,12 @@ CRunResult runSteps(std::vector<CModelBank> store, const std::vector<CStep>& ste
             shape.content = shape.content * 31 + 5;
             continue;
         }
+        if (step.loadedAt >= 0) {
+            const CBankShape loaded{CString("Bank"), step.loadedPresets, filledContent(step.loadedPresets)};
+            const size_t at = std::min(static_cast<size_t>(step.loadedAt), store.size());
+            store.insert(store.begin() + static_cast<long>(at), CModelBank{loaded, -1});
+            continue;
+        }
         if (step.isAdd) {
             // An add among banks alike it reads the same wherever it went: the model puts it where
             // its editor takes it to be, the last of them.
@@ -81,6 +101,7 @@ CRunResult runSteps(std::vector<CModelBank> store, const std::vector<CStep>& ste
             ++result.wrong;
         named.shape.name = CString(("Name " + std::to_string(step.editor)).c_str());
     }
+    result.last = shapesOf(store);
     return result;
 }
 
@@ -276,6 +297,36 @@ TEST(NewBankTrace, ABankFilledByAnotherTakesItsEditorsName)
         EXPECT_EQ(result.refused, 0);
         EXPECT_EQ(result.wrong, 0);
     }
+}
+
+// A bank named "Bank" holding presets Loaded by another editor just above a new bank leaves the
+// list that the new bank filled with the same presets and another's add after it leaves, however
+// many presets: each reading names another's bank in one of the two, so the name is refused in
+// both, and lands where the Load went after the new bank.
+TEST(NewBankTrace, ALoadJustAboveReadsAsAFillAndAnAddAfter)
+{
+    for (const std::vector<std::string>& before : std::vector<std::vector<std::string>>{{"Rock"}, {"Rock", "Jazz"}})
+        for (int presets = 1; presets <= 5; ++presets) {
+            SCOPED_TRACE(::testing::PrintToString(before) + ", " + std::to_string(presets) + " presets");
+            const int own = static_cast<int>(before.size());
+            CStep load{0, false, false};
+            load.loadedAt = own;
+            load.loadedPresets = presets;
+            const CRunResult loaded = runSteps(storedBefore(before), {{1, true, false}, load, {1, false, false}});
+            std::vector<CStep> fillAndAdd = {{1, true, false}};
+            for (int p = 0; p < presets; ++p)
+                fillAndAdd.push_back({0, false, false, own});
+            fillAndAdd.insert(fillAndAdd.end(), {{2, true, false}, {1, false, false}});
+            const CRunResult filled = runSteps(storedBefore(before), fillAndAdd);
+            EXPECT_TRUE(loaded.last == filled.last);
+            EXPECT_EQ(loaded.wrong + filled.wrong, 0);
+            EXPECT_EQ(loaded.refused, 1);
+            EXPECT_EQ(filled.refused, 1);
+            load.loadedAt = own + 1;
+            const CRunResult loadedAfter = runSteps(storedBefore(before), {{1, true, false}, load, {1, false, false}});
+            EXPECT_EQ(loadedAfter.refused, 0);
+            EXPECT_EQ(loadedAfter.wrong, 0);
+        }
 }
 
 } // namespace

@@ -256,6 +256,11 @@ TEST(PresetManagerPickNewBank, IsFollowedThroughWhatOtherEditorsDid)
         {"filled, the bank before it renamed \"Bank\"", "Rock: R | Metal: M | Bank:", 2,
          "Rock: R | Bank: M | Bank: P", EFound::Changed, 2},
         {"filled while another appended", "Rock: R | Bank:", 1, "Rock: R | Bank: P | Bank:", EFound::Ambiguous, -1},
+        // As well a bank of its name loaded just above it, whatever the presets it brings.
+        {"a bank \"Bank\" of five presets loaded above it, or filled while another appended", "Rock: R | Jazz: J | Bank:",
+         2, "Rock: R | Jazz: J | Bank: P Q S T U | Bank:", EFound::Ambiguous, -1},
+        {"a bank \"Bank\" of five presets loaded after it", "Rock: R | Bank:", 1, "Rock: R | Bank: | Bank: P Q S T U",
+         EFound::Same, 1},
         {"one of two alike filled, the other deleted", "Rock: R | Bank: | Bank:", 2, "Rock: R | Bank: P",
          EFound::Ambiguous, -1},
         // Another adder's bank before it named and filled, a third appended: as well a bank of that
