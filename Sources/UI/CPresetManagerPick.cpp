@@ -28,9 +28,8 @@ CString presetNameAt(const CAudioPresetBank& bank, int p)
     return presetname::heldForShowing(bank[p].name);
 }
 
-// The entry at index among count entries, told by its name and print: how many share both, its
-// place among them, and the prints of the others of its name. Prints are taken of the entries of
-// its name only.
+// The entry at index among count entries, told by its name and print: how many share both and its
+// place among them. Prints are taken of the entries of its name only.
 template <class Mark, class NameAt, class PrintAt>
 void markPickAmong(int count, int index, Mark& mark, NameAt nameAt, PrintAt printAt)
 {
@@ -40,15 +39,12 @@ void markPickAmong(int count, int index, Mark& mark, NameAt nameAt, PrintAt prin
     mark.row = index;
     mark.alike = 0;
     mark.place = 0;
-    mark.otherPrints.clear();
     for (int i = 0; i < count; ++i) {
         if (nameAt(i) != mark.name)
             continue;
         const std::uint64_t print = i == index ? mark.print : printAt(i);
-        if (print != mark.print) {
-            mark.otherPrints.push_back(print);
+        if (print != mark.print)
             continue;
-        }
         if (i < index)
             ++mark.place;
         ++mark.alike;
@@ -62,25 +58,17 @@ CPresetManagerPick::EFound findPickAmong(int count, Mark& mark, NameAt nameAt, P
     int named = 0;
     int lastNamed = -1;
     int alike = 0;
-    int firstAlike = -1;
     int alikeAtPlace = -1;
     int nearest = -1;
     bool isRowAlike = false;
-    bool isRowChanged = false;
     for (int i = 0; i < count; ++i) {
         if (nameAt(i) != mark.name)
             continue;
         ++named;
         lastNamed = i;
         const std::uint64_t print = printAt(i);
-        if (print != mark.print) {
-            if (i == mark.row)
-                isRowChanged = std::find(mark.otherPrints.begin(), mark.otherPrints.end(), print) ==
-                               mark.otherPrints.end();
+        if (print != mark.print)
             continue;
-        }
-        if (alike == 0)
-            firstAlike = i;
         if (alike == mark.place)
             alikeAtPlace = i;
         if (nearest < 0 || std::abs(i - mark.row) < std::abs(nearest - mark.row))
@@ -109,12 +97,9 @@ CPresetManagerPick::EFound findPickAmong(int count, Mark& mark, NameAt nameAt, P
             index = nearest;
             return CPresetManagerPick::EFound::Same;
         }
-        // The one left, unless the row shown holds one of that name changed since: that may be
-        // the one picked, and the one left another.
-        if (alike == 1 && !isRowChanged) {
-            index = firstAlike;
-            return CPresetManagerPick::EFound::Same;
-        }
+        // Any other: the one picked deleted, renamed or changed and one alike left leaves the list
+        // as the other deleted, renamed or changed would, and acting on it acts on a row the user
+        // may never have clicked.
         mark.isLostAmongAlike = true;
         return CPresetManagerPick::EFound::Ambiguous;
     }

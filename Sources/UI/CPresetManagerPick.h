@@ -8,8 +8,7 @@
 // What a reading makes of each:
 //   Same       found alike (name and content); with several alike, the one at the same place
 //              among them while there are as many as before, else the one alike at the row
-//              shown, else the single one left unless one of that name, changed, stands at that
-//              row (it may be the one picked)
+//              shown
 //   Changed    none alike but exactly one of that name: the same one, changed
 //   Gone       none of that name: deleted or renamed
 //   Ambiguous  several of that name and no single one alike, or several alike and none of the
@@ -108,9 +107,6 @@ private:
         int row = -1;  // where it was shown
         int alike = 0; // entries of that name and print when marked
         int place = 0; // this one's place among them
-        // The prints of the others of that name when marked: one of them found at the row shown
-        // has moved there, any other print is a change made since.
-        std::vector<std::uint64_t> otherPrints;
         // Found: entries alike now, and whether the pick was lost for their number alone.
         int alikeNow = 0;
         bool isLostAmongAlike = false;

@@ -89,8 +89,18 @@ const PickCase PickCases[] = {
     // Banks alike in name and content, told apart by their place among themselves.
     {"alike, the bank above deleted", "Rock: | Bank: | Bank:", 2, -1, false, "Bank: | Bank:", EFound::Same, 1,
      EFound::Nothing, -1},
-    {"alike, the other deleted", "Bank: | Rock: | Bank:", 2, -1, false, "Rock: | Bank:", EFound::Same, 1,
+    // One of two alike gone from under the pick: the one left is not told to be the one picked,
+    // and a use of the row is refused rather than done on a row the user may not have clicked.
+    {"alike, the other deleted", "Bank: | Rock: | Bank:", 2, -1, false, "Rock: | Bank:", EFound::Ambiguous, -1,
      EFound::Nothing, -1},
+    {"alike, the one picked renamed", "Bank: | Bank: | Rock:", 1, -1, false, "Bank: | X: | Rock:",
+     EFound::Ambiguous, -1, EFound::Nothing, -1},
+    {"alike presets, the one picked renamed", "Jazz: Mine Mine Other", 0, 1, false, "Jazz: Mine X Other",
+     EFound::Changed, 0, EFound::Ambiguous, -1},
+    {"alike presets, the one picked renamed, for its content", "Jazz: Mine Mine Other", 0, 1, false,
+     "Jazz: Mine X Other", EFound::Changed, 0, EFound::Same, 0, true},
+    {"alike presets, the other renamed", "Jazz: Mine Mine Other", 0, 1, false, "Jazz: X Mine Other",
+     EFound::Changed, 0, EFound::Same, 1},
     {"alike, a third added: the one at the row shown", "Bank: | Bank:", 1, -1, false, "Bank: | Bank: | Bank:",
      EFound::Same, 1, EFound::Nothing, -1},
     {"alike presets, the one above deleted", "Jazz: P1 P1 P2 P1", 0, 3, false, "Jazz: P1 P2 P1", EFound::Changed, 0,
@@ -133,7 +143,7 @@ const PickCase PickCases[] = {
     {"two alike, the one picked changed, for its content", "Jazz: A A", 0, 1, false, "Jazz: A A~", EFound::Changed,
      0, EFound::Same, 0, true},
     {"two alike beside one changed before, the one above deleted", "Jazz: A A A~", 0, 1, false, "Jazz: A A~",
-     EFound::Changed, 0, EFound::Same, 0},
+     EFound::Changed, 0, EFound::Ambiguous, -1},
     // Banks alike in every byte, the same way; a preset picked in one is found in the bank found.
     {"three alike banks, the third changed, the first picked", "Bank: A | Bank: A | Bank: A", 0, 0, false,
      "Bank: A | Bank: A | Bank: A B", EFound::Same, 0, EFound::Same, 0},
