@@ -541,8 +541,8 @@ TEST_F(TubeShelfTails, DISABLED_DrivenModesUnderNarrowPeakingAboutTheirCrossover
         const CChain chain { rates[static_cast<size_t>(pick(rng)) % 3], pick(rng) % 3 == 0, 6.0 * (pick(rng) % 3 - 1.0) };
         const double preEq = pick(rng) % 2 == 0 ? 12.0 : 0.0;
         const CHeard h = hear(tube, eq, chain, linear(12.0), linear(preEq));
-        const std::string what = tube.name + ", the panel's output at +12 dB, the pre-equalizer at " + std::to_string(preEq)
-            + " dB; " + eq.name + "; " + shown(chain);
+        const std::string what = tube.name + ", the panel's output at +12 dB, the pre-equalizer at "
+            + (preEq > 0.0 ? "+12 dB; " : "0 dB; ") + eq.name + "; " + shown(chain);
         EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
         EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
         const double heard = std::max(h.fromSilence, h.lastSecond);
