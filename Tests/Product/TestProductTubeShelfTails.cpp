@@ -118,7 +118,7 @@ protected:
 
     // A fresh core at the chain's rate holding the stage and the stack: a second of silence, then
     // the phrase and three seconds of nothing.
-    CHeard hear(const CTube& tube, const CStack& eq, const CChain& chain, double panelOutput = 1.0)
+    CHeard hear(const CTube& tube, const CStack& eq, const CChain& chain, double panelOutput = 1.0, double preEq = 1.0)
     {
         CHeard heard;
         core.reset();
@@ -133,6 +133,7 @@ protected:
         core->setValues((Dravel + "mode").c_str(), { 0.0 });
         core->setValues((Dravel + "cab-enable").c_str(), { chain.cabinet ? 1.0 : 0.0 });
         core->setValues("plugin.modMain.modOutGain.gain", { panelOutput });
+        core->setValues((Dravel + "pre-eq-gain").c_str(), { preEq, preEq, preEq });
         return hearSilenceThenPhrase(phraseAt(chain.rate, chain.levelDb), chain.rate, SilenceSeconds, TailSeconds);
     }
 
@@ -456,10 +457,46 @@ TEST_F(TubeShelfTails, DrivenSoftUnderNarrowPeakingAtItsCrossoverFallsSilent)
     }
 }
 
-// Around what the test above holds fixed, run by hand: each mode driven past the voicings (In gain,
+// "Soft" driven past the voicings with In bias +50 %, under five Peaking bands of 0.1 octave just
+// below its crossover (0.99 to 0.996 times it, where the bands' inverse lifts its ring the most),
+// the pre-equalizer's three bands at their top (+12 dB) before it: the pre-equalizer drives the
+// clip harder still than In gain and Load 2 gain say. Before the stage counted what the
+// pre-equalizer may lift, these played -90.8 to -120.1 dBFS in the last second.
+TEST_F(TubeShelfTails, DrivenSoftUnderTheLiftingPreEqualizerAndPeakingJustBelowItsCrossoverFallsSilent)
+{
+    const double crossover = 64.90547620259481;
+    const CTube in30 { "\"Soft\" at In gain 30 dB, In bias +50 %, the DC removal at 1 Hz", "Soft",
+        { { "ingain", linear(30.0) }, { "inbias", 0.5 }, { "hpfreq", 1.0 } } };
+    CTube load2 = in30;
+    load2.name += ", Load 2 gain +24 dB";
+    load2.values.emplace_back("gain2", linear(24.0));
+    const struct {
+        const CTube& tube;
+        double offset;
+        CChain chain;
+    } rows[] = { { in30, 0.993, { 48000.0, false, 6.0 } }, { in30, 0.99, { 44100.0, false, 0.0 } },
+        { load2, 0.996, { 48000.0, true, 6.0 } }, { load2, 0.993, { 96000.0, false, 0.0 } },
+        { load2, 0.99, { 44100.0, false, 6.0 } }, { in30, 0.99, { 44100.0, false, 6.0 } } };
+    size_t row = 0;
+    for (const auto& r : rows) {
+        if (!heardInThisBuild(row++))
+            continue;
+        const CStack eq = alike(5, Peaking, crossover * r.offset, -15.0, 0.1);
+        const CHeard h = hear(r.tube, eq, r.chain, linear(12.0), linear(12.0));
+        const std::string what = r.tube.name + ", the pre-equalizer at +12 dB, the panel's output at +12 dB; "
+            + eq.name + "; " + shown(r.chain);
+        std::printf("%s: the last second %.1f dBFS\n", what.c_str(), h.lastSecond);
+        EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
+        EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
+    }
+}
+
+// Around what the tests above hold fixed, run by hand: each mode driven past the voicings (In gain,
 // Load 2 gain and the output at their tops, the DC removal at 1 Hz, either path), under one to five
-// alike Peaking bands at or near its own crossover, 0.01 to 3 octaves, cutting 15 or 6 dB, at a
-// drawn rate, the cabinet on or off, the phrase at -6, 0 or +6 dB, the panel's output at +12 dB.
+// alike Peaking bands at or near its own crossover (0.8 to 1.25 times it, and 0.99 to 0.996, where
+// their inverse lifts its ring the most), 0.01 to 3 octaves, cutting 15 or 6 dB, at a drawn rate,
+// the cabinet on or off, the phrase at -6, 0 or +6 dB, the pre-equalizer flat or at its top, the
+// panel's output at +12 dB.
 // DRAVEL_TUBE_RING_STATES sets how many (300 by default); it prints the loudest.
 TEST_F(TubeShelfTails, DISABLED_DrivenModesUnderNarrowPeakingAboutTheirCrossoverFallSilent)
 {
@@ -469,7 +506,7 @@ TEST_F(TubeShelfTails, DISABLED_DrivenModesUnderNarrowPeakingAboutTheirCrossover
     const char* const modes[] = { "Soft", "Medium", "Hard", "Harder", "Poppy", "Bright", "Warm", "Crisp", "Debass",
         "Straw" };
     const double widths[] = { 0.01, 0.03, 0.1, 0.3, 0.5, 1.0, 2.0, 3.0 };
-    const double offsets[] = { 1.0, 1.0, 0.97, 1.05, 0.8, 1.25 };
+    const double offsets[] = { 1.0, 1.0, 0.97, 1.05, 0.8, 1.25, 0.99, 0.993, 0.996 };
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
     double loudest = -400.0;
     std::string where;
@@ -502,8 +539,10 @@ TEST_F(TubeShelfTails, DISABLED_DrivenModesUnderNarrowPeakingAboutTheirCrossover
         const double width = widths[static_cast<size_t>(pick(rng)) % std::size(widths)];
         const CStack eq = alike(bands, Peaking, freq, pick(rng) % 4 == 0 ? -6.0 : -15.0, width);
         const CChain chain { rates[static_cast<size_t>(pick(rng)) % 3], pick(rng) % 3 == 0, 6.0 * (pick(rng) % 3 - 1.0) };
-        const CHeard h = hear(tube, eq, chain, linear(12.0));
-        const std::string what = tube.name + ", the panel's output at +12 dB; " + eq.name + "; " + shown(chain);
+        const double preEq = pick(rng) % 2 == 0 ? 12.0 : 0.0;
+        const CHeard h = hear(tube, eq, chain, linear(12.0), linear(preEq));
+        const std::string what = tube.name + ", the panel's output at +12 dB, the pre-equalizer at "
+            + (preEq > 0.0 ? "+12 dB; " : "0 dB; ") + eq.name + "; " + shown(chain);
         EXPECT_LE(h.fromSilence, SilentDbfs) << what << ": from silence";
         EXPECT_LE(h.lastSecond, SilentDbfs) << what << ": the last second, which played at " << h.played << " dBFS";
         const double heard = std::max(h.fromSilence, h.lastSecond);

@@ -167,12 +167,15 @@ void CDSPModREZuze::init(double sampleRate)
     // The DC removal's floor follows how loud the stage plays as set, and so does the crossover's
     // longest ring: its mode reaches the output through the loop, and the equalizer after the stage
     // lifts it as it lifts the drift, from a start as much louder, and as much louder again as the
-    // clip is driven harder than the voicings (more of a phrase falls on the crossover's resonance).
+    // clip is driven harder than the voicings (more of a phrase falls on the crossover's resonance),
+    // the pre-equalizer's lift counted in the drive as far as that excess reaches (TubePreLift).
     // It falls that much further in the time, past what alike narrow bands about the crossover lift
     // it by at its own rate (tubeRingRate).
     driftFloor = tubeDriftFloor(loop);
     const double excess = tubeLoudExcess(loop);
-    const double louder = excess + std::fmin(excess, std::log(TubeLagExcess)) + tubeDriveExcess(loop);
+    const double driven = tubeDriveExcess(loop);
+    const double louder = excess + std::fmin(excess, std::log(TubeLagExcess)) + driven
+        + std::fmin(driven, std::log(TubePreLift));
     xoverRing = louder > 0.0 ? 1.0 / tubeRingRate(1.0 / MaxXoverRing, louder) : MaxXoverRing;
     designLoop(sampleRate);
     if (louder > 0.0) {

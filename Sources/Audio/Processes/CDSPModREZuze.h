@@ -132,7 +132,8 @@ public:
     double getDriftFloor() const { return driftFloor; }
     // The crossover's longest ring by 1/e, in seconds: MaxXoverRing, shortened for a stage louder
     // than the voicings (tubeLoudExcess, and as much of the bands' lag, TubeLagExcess, as that
-    // reaches) or driven harder (tubeDriveExcess), to the rate that falls that much further within
+    // reaches) or driven harder (tubeDriveExcess, and as much of the pre-equalizer's lift,
+    // TubePreLift, as that reaches), to the rate that falls that much further within
     // TubeFallSeconds past the bands' lift at that rate (tubeRingRate).
     double getXoverRing() const { return xoverRing; }
     // The crossover gain the loop runs with: xoverGain, scaled down where the loop bound requires.

@@ -98,6 +98,12 @@ inline constexpr double TubeHeldDrive = 1.0;
 // How many nepers the drive lies past TubeHeldDrive; 0 for a stage driven no harder, or a setting
 // that is not finite.
 double tubeDriveExcess(const CTubeLoop& loop);
+// The most the pre-equalizer before the stage lifts its input at any frequency (+36 dB): three
+// bands of at most +12 dB each, its shelves stepping without overshoot. The stage is not told their
+// gains, and a full-scale input lifted so drives the clip that much harder. Counted only for a
+// stage driven past TubeHeldDrive, by as much of it as the drive excess reaches: the voicings
+// keep their ring, and the excess rises without a step from where the held drive ends.
+inline constexpr double TubePreLift = 63.09573444801933;
 
 // The bands after the stage that lift its crossover's ring the most past their gain: five alike
 // Peaking bands cutting 15 dB (TubeLiftAfter), their inverse ringing as long as the bands may

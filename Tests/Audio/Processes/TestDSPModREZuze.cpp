@@ -692,7 +692,9 @@ TEST(DSPModREZuze, ALouderOrHarderDrivenStageRingsItsCrossoverDownFaster)
                 (loop.gain + loop.gainDiff) / (loop.thresh + loop.threshDiff + loop.knee + loop.kneeDiff));
             EXPECT_NEAR(tubeDrive(loop), drive, 1e-12 * drive) << where;
             const double harder = std::max(std::log(drive / TubeHeldDrive), 0.0);
-            const double louder = excess + std::min(excess, std::log(TubeLagExcess)) + harder;
+            // The pre-equalizer's lift, as far as the drive's excess reaches.
+            const double louder = excess + std::min(excess, std::log(TubeLagExcess)) + harder
+                + std::min(harder, std::log(TubePreLift));
             const double asked = tubeRingRate(1.0 / CDSPModREZuze::MaxXoverRing, louder);
             // The loop at rest, as it runs, slows the ring by 1 / (1 - K): the ring is shortened by
             // that, and no more.
