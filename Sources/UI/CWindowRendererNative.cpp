@@ -237,13 +237,29 @@ long CWindowRenderer::destroyWindow(bool stopTimers)
         renderTimer = nullptr;
     }
     const bool wasKey = ownWindow && ownWindow->isKey();
+    WindowSystem* windows = ownWindow ? ownWindow->system() : nullptr;
+    const NativeWindow* closing = ownWindow.get();
     if (editorWindow)
         editorWindow->destroyLumoWindow();
     else if (contentView && hostView != nullptr)
         contentView->removeFromSuperview();
-    if (const std::shared_ptr<NativeWindow> before = keyWindowBefore.lock(); before && wasKey)
-        if (!before->isClosed() && before->isVisible())
+    // Empty and not merely expired: no window had the keyboard (the host had it).
+    const bool hadKeyBefore = keyWindowBefore.owner_before(std::weak_ptr<NativeWindow>()) ||
+                              std::weak_ptr<NativeWindow>().owner_before(keyWindowBefore);
+    if (wasKey && hadKeyBefore) {
+        if (const std::shared_ptr<NativeWindow> before = keyWindowBefore.lock();
+            before && !before->isClosed() && before->isVisible()) {
             before->orderFrontAndMakeKey();
+        } else if (windows != nullptr) {
+            // The one that had the keyboard closed meanwhile (a question whose answer opened this
+            // message): the keyboard stays with the editor, in its frontmost window left.
+            for (NativeWindow* other : windows->orderedWindows())
+                if (other != closing && !other->isClosed() && other->isVisible()) {
+                    other->orderFrontAndMakeKey();
+                    break;
+                }
+        }
+    }
     keyWindowBefore.reset();
     editorWindow.reset();
     ownWindow.reset();

@@ -37,8 +37,9 @@ const std::vector<std::string> KeysThatAnswerNothing = {
     "key Q", "key space", "key tab", "key backspace", "key delete", "key left", "key home", "key f1",
     "key a ctrl", "key v cmd", "key return alt", "key escape ctrl", "key \xe7\xbc\x86", "key 7"};
 
-// The store: "Full" with every preset a bank keeps, then empty banks up to the most the manager keeps.
-std::string fullStoreBytes()
+// The store: "Full" with every preset a bank keeps, then empty banks up to the most the manager
+// keeps, the first of them named firstOther.
+std::string fullStoreBytes(const std::string& firstOther = "Other 1")
 {
     CAudioPresetBank::CBankList list;
     CAudioPresetBank& full = list.add();
@@ -46,7 +47,7 @@ std::string fullStoreBytes()
     for (int i = 0; i < CAudioPresetBank::MaxPresetCount; ++i)
         full.presets.add().name = CString(("DRVL:Stored " + std::to_string(i + 1)).c_str());
     for (int k = 1; k < CAudioPresetBank::MaxListBankCount; ++k)
-        list.add().setName(CString(("Other " + std::to_string(k)).c_str()));
+        list.add().setName(CString((k == 1 ? firstOther : "Other " + std::to_string(k)).c_str()));
     CWriteSeqBuffer out(1 << 16);
     EXPECT_EQ(CAudioPresetBank::exportList(out, list), 0);
     CAppData::CByteBuffer payload;
@@ -230,6 +231,33 @@ TEST_F(EditorMessageWindowKeys, TheDeleteQuestionIsAnsweredByReturnAndEscape)
         // The second of the two presses found no window open: it went to the host.
         EXPECT_EQ(keysAtHost(), atHost + 1);
     }
+}
+
+// "Delete bank?" answered by Return after another program renamed the bank: the answer opens a
+// refusal while the question still has the keyboard, and the question is gone by the time the
+// refusal closes. The keyboard goes back to the manager, not to no window at all.
+TEST_F(EditorMessageWindowKeys, AMessageTheAnswerOpensGivesTheKeyboardBackToTheManager)
+{
+    ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.preset-manager-button", manager));
+    const size_t managerWindows = windowCount();
+    ASSERT_NO_FATAL_FAILURE(pickBankRow(3));
+    const WindowSystem& system = EditorSession::windowSystem();
+    const NativeWindow* managerWindow = system.orderedWindows().front();
+    ASSERT_NO_FATAL_FAILURE(pressDrawn(manager + ".c.banks.buttons.delete", {"frames 8"}));
+    ASSERT_EQ(framesUntilWindows(managerWindows + 1), managerWindows + 1) << "no question";
+    apptest::writeFileBytes(storeFile(), fullStoreBytes("Renamed elsewhere"));
+    const std::string renamed = apptest::fileBytes(storeFile());
+
+    run({"key return", "frames 8"});
+    ASSERT_EQ(framesUntilWindows(managerWindows + 1), managerWindows + 1) << "no refusal";
+    EXPECT_EQ(attr(lastWindow(), "title"), "Delete bank");
+    EXPECT_EQ(system.keyWindow(), system.orderedWindows().front()) << "the refusal is not the key window";
+    const size_t atHost = keysAtHost();
+    run({"key return", "frames 4"});
+    EXPECT_EQ(framesUntilWindows(managerWindows), managerWindows) << "the refusal stays";
+    EXPECT_EQ(system.keyWindow(), managerWindow) << "no window of the editor has the keyboard";
+    EXPECT_EQ(keysAtHost(), atHost);
+    EXPECT_TRUE(apptest::fileBytes(storeFile()) == renamed) << "the store was written";
 }
 
 // The error window the editor opens over its main window on a damaged stored colour theme: keys
