@@ -833,7 +833,9 @@ void CPresetManager::reportDamagedStore(const CString& kept, const CString& reas
     const CString text = damagedstore::messageText(
         kept, isStarted ? damagedstore::EStoreState::Started : damagedstore::EStoreState::NotWritten,
         isStarted ? CString() : notStoredAdvice(), reason, list);
-    CConsole::log(getFullName(), "Stored presets damaged: %s", LoggedText(text).get());
+    CConsole::log(getFullName(), list == damagedstore::EList::ColourSchemes ? "Stored colour schemes damaged: %s"
+                                                                             : "Stored presets damaged: %s",
+                  LoggedText(text).get());
     if (const long error = showMessage(CString(damagedstore::titleOf(list)), text))
         echoErrorChain(error);
 }
