@@ -6,7 +6,9 @@
 
 #include "ProductEditorTest.h"
 
+#include "AwaitingHostRun.h"
 #include "BankListFile.h"
+#include "HostProgramRun.h"
 #include "ManagerScript.h"
 
 #include "CAudioPreset.h"
@@ -68,6 +70,22 @@ protected:
                 line.replace(at, 8, prefs.string());
         }
         return managerscript::writtenScript(prefs / name, lines);
+    }
+
+    // Editor A on its script, its state saved to `state` and its screen kept as the picture, run
+    // until it awaits `go`; then editor B on "b.state" and its script, run whole. False when A
+    // ended first (B is not run then); A goes on once the caller makes `go`.
+    bool runAUntilGoThenB(AwaitingHostRun& a, HostProgramRun& b, const std::string& aScript, const std::string& bScript,
+                          const std::filesystem::path& state, const std::filesystem::path& go,
+                          const std::string& picture) const
+    {
+        const bool waits = a.startUntilAwaiting("--editor --screen 1024x768 --events '" + aScript + "' --save-state '" +
+                                                    state.string() + "' --screen-png '" + picture + "'",
+                                                go.string());
+        if (waits)
+            b = runHostProgram("--load-state '" + (prefs / "b.state").string() + "' --editor --events '" + bScript +
+                               "'");
+        return waits;
     }
 
     // The output gain of an instance given the preset's settings over its own.

@@ -166,16 +166,10 @@ TEST_P(PresetManagerAlikePresets, ActsOnTheAlikeOneAtTheRowShownOrTellsWhyNot)
     const std::string aScript = writeScript("a.events", c.pick + Script{"await " + go.string()} + c.use);
     const std::string bScript = writeScript("b.events", other);
     AwaitingHostRun a;
-    const bool waits =
-        a.startUntilAwaiting("--editor --screen 1024x768 --events '" + aScript + "' --save-state '" + state.string() +
-                                 "' --screen-png '" +
-                                 testsupport::snapshotPath("PresetManagerAlikePresets",
-                                                           lumo::testsupport::testNameOf(c.name, true) + ".png") +
-                                 "'",
-                             go.string());
     HostProgramRun b;
-    if (waits)
-        b = runHostProgram("--load-state '" + (prefs / "b.state").string() + "' --editor --events '" + bScript + "'");
+    const bool waits = runAUntilGoThenB(
+        a, b, aScript, bScript, state, go,
+        testsupport::snapshotPath("PresetManagerAlikePresets", lumo::testsupport::testNameOf(c.name, true) + ".png"));
     // B's store, as A finds it.
     CAudioPresetBank::CBankList expected;
     const std::string readAfterB = readStoredBanks(store(), expected);

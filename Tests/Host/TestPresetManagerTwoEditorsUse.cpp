@@ -136,16 +136,10 @@ TEST_P(PresetManagerTwoEditorsUse, UsesThePresetWhereItIsNowOrTellsItIsGoneOrCha
     const std::string aScript = writeScript("a.events", pick + Script{"await " + go.string()} + c.use);
     const std::string bScript = writeScript("b.events", c.other);
     AwaitingHostRun a;
-    const bool waits =
-        a.startUntilAwaiting("--editor --screen 1024x768 --events '" + aScript + "' --save-state '" + state.string() +
-                                 "' --screen-png '" +
-                                 testsupport::snapshotPath("PresetManagerTwoEditorsUse",
-                                                           lumo::testsupport::testNameOf(c.name, true) + ".png") +
-                                 "'",
-                             go.string());
     HostProgramRun b;
-    if (waits)
-        b = runHostProgram("--load-state '" + (prefs / "b.state").string() + "' --editor --events '" + bScript + "'");
+    const bool waits = runAUntilGoThenB(
+        a, b, aScript, bScript, state, go,
+        testsupport::snapshotPath("PresetManagerTwoEditorsUse", lumo::testsupport::testNameOf(c.name, true) + ".png"));
     apptest::writeFileBytes(go, "");
     const HostProgramRun& ran = a.finish();
     ASSERT_TRUE(waits) << ran.output;
