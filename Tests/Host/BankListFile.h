@@ -17,14 +17,19 @@ inline std::string bankListFile(const std::string& listForm)
     return lumo::apptest::compressedBlock(listForm, lumo::CAudioPresetBank::ListTag);
 }
 
-inline std::string bankListFile(const lumo::CAudioPresetBank::CBankList& banks)
+// The banks' list form, as the store's block holds it.
+inline std::string listForm(const lumo::CAudioPresetBank::CBankList& banks)
 {
     lumo::CWriteSeqBuffer out(1 << 20);
     EXPECT_EQ(lumo::CAudioPresetBank::exportList(out, banks), 0);
     lumo::CAppData::CByteBuffer form;
     out.moveToBuffer(form);
-    return bankListFile(
-        std::string(reinterpret_cast<const char*>(form.getPtr()), static_cast<size_t>(form.getCapacity())));
+    return std::string(reinterpret_cast<const char*>(form.getPtr()), static_cast<size_t>(form.getCapacity()));
+}
+
+inline std::string bankListFile(const lumo::CAudioPresetBank::CBankList& banks)
+{
+    return bankListFile(listForm(banks));
 }
 
 } // namespace dravelhost::test

@@ -8,6 +8,8 @@
 // First: it names ::testing before the host's headers bring their own namespaces in.
 #include "ProbedPopupTest.h"
 
+#include "bundle/ListProbe.h"
+
 #include "NativeView.h"
 #include "ViewSnapshot.h"
 
@@ -310,6 +312,27 @@ protected:
         ASSERT_FALSE(box.empty()) << path << " draws nothing";
         const std::string at = frontPoint(box.centreX(), box.centreY());
         run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+    }
+
+    // A click at the middle of row `row` (0: the first drawn) of the list view at the full path,
+    // its rows `rowPoints` points apart.
+    void clickListRow(const std::string& list, int row, double rowPoints)
+    {
+        const PixelBox box = drawnBox(list);
+        ASSERT_FALSE(box.empty()) << list << " draws nothing";
+        const std::string at = frontPoint(box.centreX(), box.top + (row + 0.5) * rowPoints * scale);
+        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+    }
+
+    // How many rows the value list at the full path holds, its placeholder aside.
+    int listedRows(const std::string& valueList)
+    {
+        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
+        std::vector<char> text(1 << 16);
+        EXPECT_TRUE(items != nullptr &&
+                    items(session->instance()->editor(), valueList.c_str(), 0, text.data(), static_cast<int>(text.size())));
+        const std::string rows(text.data());
+        return static_cast<int>(std::count(rows.begin(), rows.end(), '\n'));
     }
 
     // Where the list view at the full path draws its rows in the window in front: its drawn box,

@@ -3,6 +3,8 @@
 // editors as processes of their own on one preferences folder.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,5 +84,13 @@ inline Script renameBank(int shared, const std::string& name)
     return pressAt(rowPoint(BankRowX, FirstSharedRow + shared)) + Script{"wait 550"} + typed(name);
 }
 
+// The script's lines written to the file, one a line, for an editor's --events; the file's path.
+inline std::string writtenScript(const std::filesystem::path& file, const Script& lines)
+{
+    std::ofstream out(file);
+    for (const std::string& line : lines)
+        out << line << "\n";
+    return file.string();
+}
 
 } // namespace dravelhost::test::managerscript

@@ -17,6 +17,8 @@
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "NativeWindow.h"
+#include "BankListFile.h"
+#include "StoredBankList.h"
 #include "TestAppDataFolders.h"
 #include "WindowSystem.h"
 
@@ -48,13 +50,7 @@ std::string fullStoreBytes(const std::string& firstOther = "Other 1")
         full.presets.add().name = CString(("DRVL:Stored " + std::to_string(i + 1)).c_str());
     for (int k = 1; k < CAudioPresetBank::MaxListBankCount; ++k)
         list.add().setName(CString((k == 1 ? firstOther : "Other " + std::to_string(k)).c_str()));
-    CWriteSeqBuffer out(1 << 16);
-    EXPECT_EQ(CAudioPresetBank::exportList(out, list), 0);
-    CAppData::CByteBuffer payload;
-    out.moveToBuffer(payload);
-    return apptest::compressedBlock(
-        std::string(reinterpret_cast<const char*>(payload.getPtr()), static_cast<size_t>(payload.getCapacity())),
-        CAudioPresetBank::ListTag);
+    return bankListFile(list);
 }
 
 class EditorMessageWindowKeys : public DrawnTextTest {
@@ -68,13 +64,8 @@ protected:
     // The bank names an editor opened now reads from the store.
     std::vector<std::string> storedBanks()
     {
-        const std::string bytes = apptest::fileBytes(storeFile());
-        CMemoryReader file(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        CAppData::CByteBuffer block;
-        EXPECT_EQ(file.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes), 0);
-        CMemoryReader reader(block);
         CAudioPresetBank::CBankList banks;
-        EXPECT_EQ(CAudioPresetBank::importList(reader, banks), 0);
+        EXPECT_EQ(readStoredBanks(storeFile(), banks, CAudioPresetBank::MaxListFormBytes), "");
         std::vector<std::string> names;
         for (int k = 0; k < banks.getCount(); ++k)
             names.push_back(banks[k].name.convertToASCII().getASCIIPtr());
@@ -98,10 +89,7 @@ protected:
     // The bank row of the manager's list, as drawn (the product's two banks stand first).
     void pickBankRow(int row)
     {
-        const PixelBox list = drawnBox(manager + ".c.banks.frame.list");
-        ASSERT_FALSE(list.empty());
-        const std::string at = frontPoint(list.centreX(), list.top + (row + 0.5) * 17 * scale);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+        clickListRow(manager + ".c.banks.frame.list", row, 17);
     }
 
     // The window in front is a message of that title, still open over the manager, after the

@@ -13,6 +13,8 @@
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "BankListFile.h"
+#include "StoredBankList.h"
 #include "TestAppDataFolders.h"
 #include "bundle/ListProbe.h"
 
@@ -84,13 +86,7 @@ std::string storeBytes(const GoneCase& c)
         for (int i = 1; i < banks; ++i)
             list.add().setName(CString(i == 1 ? "Other" : ("Other " + std::to_string(i)).c_str()));
     }
-    CWriteSeqBuffer out(1 << 16);
-    EXPECT_EQ(CAudioPresetBank::exportList(out, list), 0);
-    CAppData::CByteBuffer payload;
-    out.moveToBuffer(payload);
-    return apptest::compressedBlock(
-        std::string(reinterpret_cast<const char*>(payload.getPtr()), static_cast<size_t>(payload.getCapacity())),
-        CAudioPresetBank::ListTag);
+    return bankListFile(list);
 }
 
 // Each bank's name and its presets' names, as an editor opened now reads the store.
@@ -111,13 +107,8 @@ protected:
 
     std::vector<StoredBank> storedBanks(EList list)
     {
-        const std::string bytes = apptest::fileBytes(storeFile(list));
-        CMemoryReader file(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        CAppData::CByteBuffer block;
-        EXPECT_EQ(file.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes), 0);
-        CMemoryReader reader(block);
         CAudioPresetBank::CBankList banks;
-        EXPECT_EQ(CAudioPresetBank::importList(reader, banks), 0);
+        EXPECT_EQ(readStoredBanks(storeFile(list), banks, CAudioPresetBank::MaxListFormBytes), "");
         std::vector<StoredBank> out;
         for (int k = 0; k < banks.getCount(); ++k) {
             StoredBank& each = out.emplace_back();
@@ -131,13 +122,7 @@ protected:
     // How many rows a list of the window shows, its placeholder aside.
     int shownRows(const std::string& list)
     {
-        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
-        std::vector<char> text(1 << 16);
-        EXPECT_TRUE(items != nullptr && items(session->instance()->editor(),
-                                              (manager + ".c." + list + ".frame.value-list").c_str(), 0, text.data(),
-                                              static_cast<int>(text.size())));
-        const std::string rows(text.data());
-        return static_cast<int>(std::count(rows.begin(), rows.end(), '\n'));
+        return listedRows(manager + ".c." + list + ".frame.value-list");
     }
 
     // The list opened where it is drawn: the colour presets, or the manager with bank "Full"
@@ -149,10 +134,7 @@ protected:
             return;
         }
         ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.preset-manager-button", manager));
-        const PixelBox banks = drawnBox(manager + ".c.banks.frame.list");
-        ASSERT_FALSE(banks.empty());
-        const std::string at = frontPoint(banks.centreX(), banks.top + 2.5 * 17 * scale);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+        ASSERT_NO_FATAL_FAILURE(clickListRow(manager + ".c.banks.frame.list", 2, 17));
     }
 
     // "+" pressed where it is drawn, "Q" and Return typed at once.

@@ -11,6 +11,8 @@
 #include "CAudioPresetBank.h"
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
+#include "BankListFile.h"
+#include "StoredBankList.h"
 #include "TestAppDataFolders.h"
 #include "bundle/ListProbe.h"
 
@@ -53,13 +55,7 @@ std::string staleStoreBytes(bool isColourList, int presets)
         bank.presets.add().name = CString((std::string(id) + ":Stored " + std::to_string(i + 1)).c_str());
     if (!isColourList)
         list.add().setName(CString("Other"));
-    CWriteSeqBuffer out(1 << 16);
-    EXPECT_EQ(CAudioPresetBank::exportList(out, list), 0);
-    CAppData::CByteBuffer payload;
-    out.moveToBuffer(payload);
-    return apptest::compressedBlock(
-        std::string(reinterpret_cast<const char*>(payload.getPtr()), static_cast<size_t>(payload.getCapacity())),
-        CAudioPresetBank::ListTag);
+    return bankListFile(list);
 }
 
 class EditorPlusOnStaleList : public DrawnControlTest, public ::testing::WithParamInterface<StaleCase> {
@@ -80,13 +76,8 @@ protected:
     // The names of the first bank's presets, as an editor opened now reads them.
     std::vector<std::string> storedNames()
     {
-        const std::string bytes = apptest::fileBytes(storeFile());
-        CMemoryReader file(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        CAppData::CByteBuffer block;
-        EXPECT_EQ(file.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes), 0);
-        CMemoryReader reader(block);
         CAudioPresetBank::CBankList banks;
-        EXPECT_EQ(CAudioPresetBank::importList(reader, banks), 0);
+        EXPECT_EQ(readStoredBanks(storeFile(), banks, CAudioPresetBank::MaxListFormBytes), "");
         std::vector<std::string> names;
         if (banks.getCount() > 0)
             for (int i = 0; i < banks[0].getItemCount(); ++i)
@@ -97,13 +88,7 @@ protected:
     // How many rows the manager's preset list shows, its placeholder aside.
     int shownRows()
     {
-        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
-        std::vector<char> text(1 << 16);
-        EXPECT_TRUE(items != nullptr && items(session->instance()->editor(),
-                                              (manager + ".c.presets.frame.value-list").c_str(), 0, text.data(),
-                                              static_cast<int>(text.size())));
-        const std::string rows(text.data());
-        return static_cast<int>(std::count(rows.begin(), rows.end(), '\n'));
+        return listedRows(manager + ".c.presets.frame.value-list");
     }
 
     std::string manager;
@@ -117,10 +102,7 @@ TEST_P(EditorPlusOnStaleList, TheRoomIsJudgedAgainstTheStoreAsItIsNow)
     } else {
         ASSERT_NO_FATAL_FAILURE(openByChain("title-frame.preset-manager-button", manager));
         // Bank "Full", the first of the user's, below the two of the product.
-        const PixelBox list = drawnBox(manager + ".c.banks.frame.list");
-        ASSERT_FALSE(list.empty());
-        const std::string at = frontPoint(list.centreX(), list.top + 2.5 * 17 * scale);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+        ASSERT_NO_FATAL_FAILURE(clickListRow(manager + ".c.banks.frame.list", 2, 17));
     }
     const size_t managerWindows = windowCount();
     ASSERT_EQ(shownRows(), c.shownPresets);

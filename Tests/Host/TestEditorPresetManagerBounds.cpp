@@ -15,6 +15,8 @@
 #include "CMemoryReader.h"
 #include "CWriteSeqBuffer.h"
 #include "SnapshotFolder.h"
+#include "BankListFile.h"
+#include "StoredBankList.h"
 #include "TestAppDataFolders.h"
 #include "bundle/ListProbe.h"
 
@@ -53,13 +55,7 @@ const BoundCase BoundCases[] = {
 // The banks as a block of the preset managers' store.
 std::string boundsListBlock(const CAudioPresetBank::CBankList& list)
 {
-    CWriteSeqBuffer out(1 << 16);
-    EXPECT_EQ(CAudioPresetBank::exportList(out, list), 0);
-    CAppData::CByteBuffer payload;
-    out.moveToBuffer(payload);
-    return apptest::compressedBlock(
-        std::string(reinterpret_cast<const char*>(payload.getPtr()), static_cast<size_t>(payload.getCapacity())),
-        CAudioPresetBank::ListTag);
+    return bankListFile(list);
 }
 
 // A bank of `presets` presets of the registry `id`.
@@ -96,13 +92,8 @@ protected:
     // The preset count of every bank the store holds, as an editor opened now reads them.
     std::vector<int> storedCounts()
     {
-        const std::string bytes = apptest::fileBytes(storeFile());
-        CMemoryReader file(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        CAppData::CByteBuffer block;
-        EXPECT_EQ(file.readCompressedData(block, CAudioPresetBank::ListTag, CAudioPresetBank::MaxListFormBytes), 0);
-        CMemoryReader reader(block);
         CAudioPresetBank::CBankList banks;
-        EXPECT_EQ(CAudioPresetBank::importList(reader, banks), 0);
+        EXPECT_EQ(readStoredBanks(storeFile(), banks, CAudioPresetBank::MaxListFormBytes), "");
         std::vector<int> counts;
         for (int k = 0; k < banks.getCount(); ++k)
             counts.push_back(banks[k].getItemCount());
@@ -112,22 +103,13 @@ protected:
     // How many rows a list of the manager shows ("banks" or "presets"), its placeholder aside.
     int shownRows(const char* list)
     {
-        auto items = fixtureEntry<DravelListItemsProc>(DRAVEL_LIST_ITEMS);
-        std::vector<char> text(1 << 16);
-        EXPECT_TRUE(items != nullptr && items(session->instance()->editor(),
-                                              (manager + ".c." + list + ".frame.value-list").c_str(), 0, text.data(),
-                                              static_cast<int>(text.size())));
-        const std::string rows(text.data());
-        return static_cast<int>(std::count(rows.begin(), rows.end(), '\n'));
+        return listedRows(manager + ".c." + list + ".frame.value-list");
     }
 
     // A press at the middle of bank row `row`, counted from the list's first drawn row.
     void pressBankRow(int row)
     {
-        const PixelBox list = drawnBox(manager + ".c.banks.frame.list");
-        ASSERT_FALSE(list.empty());
-        const std::string at = frontPoint(list.centreX(), list.top + (row + 0.5) * BoundsRowHeight * scale);
-        run({"move " + at, "frames 1", "press L " + at, "release L " + at, "wait 300"});
+        clickListRow(manager + ".c.banks.frame.list", row, BoundsRowHeight);
     }
 
     // A right press at the middle of what the view draws.

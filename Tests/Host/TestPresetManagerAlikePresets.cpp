@@ -12,6 +12,7 @@
 
 #include "AwaitingHostRun.h"
 #include "BankListFile.h"
+#include "GainStoreEditorsTest.h"
 #include "HostProgramRun.h"
 #include "ManagerScript.h"
 #include "SanitizedBuild.h"
@@ -21,13 +22,9 @@
 
 #include "CAudioPreset.h"
 #include "CAudioPresetBank.h"
-#include "CBuffer.h"
-#include "CMemoryReader.h"
-#include "CWriteSeqBuffer.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -42,10 +39,6 @@ using namespace managerscript;
 namespace fs = std::filesystem;
 
 // The stores: each bank's name and its presets' names and output gains.
-struct GainBank {
-    const char* name;
-    std::vector<std::pair<const char*, const char*>> presets;
-};
 const std::vector<GainBank> AlikePresets = {
     {"Rock", {{"Clean", "-1.0"}}}, {"Jazz", {{"A", "-2.0"}, {"A", "-2.0"}, {"A", "-2.0"}}}, {"Metal", {{"Lead", "-5.0"}}}};
 const std::vector<GainBank> AlikeBanks = {
@@ -154,90 +147,9 @@ std::vector<AlikeCase> alikeCases()
     return cases;
 }
 
-class PresetManagerAlikePresets : public ProductEditorTest, public ::testing::WithParamInterface<AlikeCase> {
+class PresetManagerAlikePresets : public GainStoreEditorsTest, public ::testing::WithParamInterface<AlikeCase> {
 protected:
-    PresetManagerAlikePresets() : ProductEditorTest("dravel-alike-presets") { }
-
-    fs::path store() const { return prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks"; }
-
-    // The store, and B's settings as a state file.
-    void writeFixture(const std::vector<GainBank>& given)
-    {
-        auto scratch = makeInstance(2);
-        CAudioPreset defaults;
-        ASSERT_TRUE(presetOf(*scratch, defaults));
-        const std::string full(defaults.name.convertToASCII().getASCIIPtr());
-        CAudioPresetBank::CBankList banks;
-        for (const GainBank& each : given) {
-            CAudioPresetBank& bank = banks.add();
-            bank.setName(CString(each.name));
-            for (const auto& [name, gain] : each.presets) {
-                setText(*scratch, "OGain", gain);
-                CAudioPreset& preset = bank.presets.add();
-                ASSERT_TRUE(presetOf(*scratch, preset));
-                preset.name = CString((full.substr(0, full.find(':') + 1) + name).c_str());
-            }
-        }
-        apptest::writeFileBytes(store(), bankListFile(banks));
-        fixture = banks;
-        setText(*scratch, "OGain", OtherGain);
-        std::vector<unsigned char> state;
-        ASSERT_TRUE(scratch->saveState(state));
-        apptest::writeFileBytes(prefs / "b.state", std::string(state.begin(), state.end()));
-    }
-
-    std::string writeScript(const char* name, const Script& lines) const
-    {
-        const fs::path path = prefs / name;
-        std::ofstream file(path);
-        for (const std::string& line : lines)
-            file << line << "\n";
-        return path.string();
-    }
-
-    // The output gain of an instance given the preset's settings over its own.
-    std::string gainOf(const CAudioPreset& preset)
-    {
-        auto probe = makeInstance(2);
-        CAudioPreset own;
-        if (!presetOf(*probe, own))
-            return "<no preset>";
-        for (auto it = preset.items.begin(); it != preset.items.end(); ++it)
-            own.items[it.key()] = it.value();
-        if (!probe->loadState(dravelmeasure::presetChunk(own)))
-            return "<refused>";
-        return shown(probe->parameters(), "OGain");
-    }
-
-    // The output gain of an instance in the state of that file.
-    std::string gainOf(const fs::path& file)
-    {
-        const std::string bytes = apptest::fileBytes(file);
-        auto probe = makeInstance(2);
-        if (!probe->loadState(std::vector<unsigned char>(bytes.begin(), bytes.end())))
-            return "<no state>";
-        return shown(probe->parameters(), "OGain");
-    }
-
-    // The list form the store file holds; "" when it holds none.
-    std::string storedForm() const
-    {
-        const std::string bytes = apptest::fileBytes(store());
-        CMemoryReader reader(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        CBuffer<unsigned char, 48> block;
-        if (reader.readCompressedData(block, CAudioPresetBank::ListTag) != 0)
-            return "";
-        return std::string(reinterpret_cast<const char*>(block.getPtr()), static_cast<size_t>(block.getCapacity()));
-    }
-
-    static std::string listForm(const CAudioPresetBank::CBankList& banks)
-    {
-        CWriteSeqBuffer out(1 << 16);
-        EXPECT_EQ(CAudioPresetBank::exportList(out, banks), 0);
-        CAppData::CByteBuffer form;
-        out.moveToBuffer(form);
-        return std::string(reinterpret_cast<const char*>(form.getPtr()), static_cast<size_t>(form.getCapacity()));
-    }
+    PresetManagerAlikePresets() : GainStoreEditorsTest("dravel-alike-presets") { }
 
     CAudioPresetBank::CBankList fixture;
 };
@@ -245,7 +157,7 @@ protected:
 TEST_P(PresetManagerAlikePresets, ActsOnTheAlikeOneAtTheRowShownOrTellsWhyNot)
 {
     const AlikeCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(writeFixture(c.isBanks ? AlikeBanks : AlikePresets));
+    ASSERT_NO_FATAL_FAILURE(writeGainStore(c.isBanks ? AlikeBanks : AlikePresets, OtherGain, fixture));
     const fs::path go = prefs / "go";
     const fs::path state = prefs / "a.state";
     // B updates the third "A": in bank Jazz, or in the third bank Jazz.
@@ -254,16 +166,10 @@ TEST_P(PresetManagerAlikePresets, ActsOnTheAlikeOneAtTheRowShownOrTellsWhyNot)
     const std::string aScript = writeScript("a.events", c.pick + Script{"await " + go.string()} + c.use);
     const std::string bScript = writeScript("b.events", other);
     AwaitingHostRun a;
-    const bool waits =
-        a.startUntilAwaiting("--editor --screen 1024x768 --events '" + aScript + "' --save-state '" + state.string() +
-                                 "' --screen-png '" +
-                                 testsupport::snapshotPath("PresetManagerAlikePresets",
-                                                           lumo::testsupport::testNameOf(c.name, true) + ".png") +
-                                 "'",
-                             go.string());
     HostProgramRun b;
-    if (waits)
-        b = runHostProgram("--load-state '" + (prefs / "b.state").string() + "' --editor --events '" + bScript + "'");
+    const bool waits = runAUntilGoThenB(
+        a, b, aScript, bScript, state, go,
+        testsupport::snapshotPath("PresetManagerAlikePresets", lumo::testsupport::testNameOf(c.name, true) + ".png"));
     // B's store, as A finds it.
     CAudioPresetBank::CBankList expected;
     const std::string readAfterB = readStoredBanks(store(), expected);
@@ -291,20 +197,13 @@ TEST_P(PresetManagerAlikePresets, ActsOnTheAlikeOneAtTheRowShownOrTellsWhyNot)
         CAudioPreset ownPreset;
         ASSERT_TRUE(presetOf(*own, ownPreset));
         c.edit(expected, ownPreset);
-        EXPECT_TRUE(storedForm() == listForm(expected)) << ran.output;
+        EXPECT_TRUE(storedForm(store()) == listForm(expected)) << ran.output;
     } else {
         EXPECT_TRUE(apptest::fileBytes(store()) == fileAfterB) << ran.output;
     }
 
-    // A message window, 360 x 160, stands in front of A's manager when the user is told.
-    const bool messageShown = ran.output.find("\n  360 x 160 at ") != std::string::npos;
-    if (c.told.empty()) {
-        EXPECT_EQ(ran.output.find(" refused: "), std::string::npos) << ran.output;
-        EXPECT_FALSE(messageShown) << ran.output;
-    } else {
-        EXPECT_NE(ran.output.find(c.told), std::string::npos) << ran.output;
-        EXPECT_TRUE(messageShown) << ran.output;
-    }
+    // A message window stands in front of A's manager when the user is told.
+    expectUserTold(ran.output, c.told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PresetManagerAlikePresets, ::testing::ValuesIn(alikeCases()),

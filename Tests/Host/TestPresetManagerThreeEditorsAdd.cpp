@@ -40,11 +40,7 @@ protected:
     // The arguments that run an editor on the script's lines, written to its file.
     std::string argumentsFor(const std::string& editor, const Script& script) const
     {
-        const fs::path file = prefs / (editor + ".events");
-        std::ofstream out(file);
-        for (const std::string& line : script)
-            out << line << "\n";
-        return "--editor --events '" + file.string() + "'";
+        return "--editor --events '" + writtenScript(prefs / (editor + ".events"), script) + "'";
     }
 
     // The manager opened, "+" once `add` is there, then the name (and a preset stored in the new
@@ -69,21 +65,6 @@ protected:
         apptest::writeFileBytes(prefs / "user" / StoreFile, bankListFile(banks));
     }
 };
-
-// Each bank as "name:" and its presets' names, " " before each.
-std::vector<std::string> namesOf(const CAudioPresetBank::CBankList& banks)
-{
-    std::vector<std::string> names;
-    for (int k = 0; k < banks.getCount(); ++k) {
-        std::string line = std::string(banks[k].name.convertToASCII().getASCIIPtr()) + ":";
-        for (int p = 0; p < banks[k].getItemCount(); ++p) {
-            const std::string full = banks[k][p].name.convertToASCII().getASCIIPtr();
-            line += " " + full.substr(full.find(':') + 1);
-        }
-        names.push_back(line);
-    }
-    return names;
-}
 
 TEST_F(PresetManagerThreeEditorsAdd, TheSecondAdderIsToldWhereTheFirstNamedBeforeTheThirdAdded)
 {
@@ -129,7 +110,7 @@ TEST_F(PresetManagerThreeEditorsAdd, TheSecondAdderIsToldWhereTheFirstNamedBefor
             EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
         CAudioPresetBank::CBankList banks;
         ASSERT_EQ(readStoredBanks(store, banks), "");
-        EXPECT_EQ(namesOf(banks), c.after);
+        EXPECT_EQ(bankAndPresetNames(banks), c.after);
     }
 }
 
@@ -174,7 +155,7 @@ TEST_F(PresetManagerThreeEditorsAdd, ABankLoadedAboveTwoNewOnesLeavesTheSecondAd
         EXPECT_EQ(run->output.find("refused"), std::string::npos) << run->output;
     CAudioPresetBank::CBankList banks;
     ASSERT_EQ(readStoredBanks(store, banks), "");
-    EXPECT_EQ(namesOf(banks), (std::vector<std::string>{"Rock:", "Alpha:", "Gamma:", "Bank:"}));
+    EXPECT_EQ(bankAndPresetNames(banks), (std::vector<std::string>{"Rock:", "Alpha:", "Gamma:", "Bank:"}));
 }
 
 } // namespace threeeditorsadd

@@ -61,21 +61,6 @@ const AddCase AddCases[] = {
     {"one appends to no store, the other inserts at the top", {}, false, true, false, {}},
 };
 
-// Each bank as "name:" and its presets' names, " " before each.
-std::vector<std::string> namesOf(const CAudioPresetBank::CBankList& banks)
-{
-    std::vector<std::string> names;
-    for (int k = 0; k < banks.getCount(); ++k) {
-        std::string line = std::string(banks[k].name.convertToASCII().getASCIIPtr()) + ":";
-        for (int p = 0; p < banks[k].getItemCount(); ++p) {
-            const std::string full = banks[k][p].name.convertToASCII().getASCIIPtr();
-            line += " " + full.substr(full.find(':') + 1);
-        }
-        names.push_back(line);
-    }
-    return names;
-}
-
 class TwoEditorsFixture : public ProductEditorTest {
 protected:
     TwoEditorsFixture() : ProductEditorTest("dravel-two-adds") { }
@@ -94,11 +79,7 @@ protected:
     // The arguments that run an editor on the script's lines, written to its file.
     std::string argumentsFor(const std::string& editor, const Script& script) const
     {
-        const fs::path file = prefs / (editor + ".events");
-        std::ofstream out(file);
-        for (const std::string& line : script)
-            out << line << "\n";
-        return "--editor --events '" + file.string() + "'";
+        return "--editor --events '" + writtenScript(prefs / (editor + ".events"), script) + "'";
     }
 
     // The editor's script: the manager opened, then, once `goName` is there, "+" and the name
@@ -197,7 +178,7 @@ protected:
     {
         CAudioPresetBank::CBankList banks;
         ASSERT_EQ(readStoredBanks(store(), banks), "");
-        EXPECT_EQ(namesOf(banks), after);
+        EXPECT_EQ(bankAndPresetNames(banks), after);
     }
 };
 
@@ -221,7 +202,7 @@ TEST_P(PresetManagerTwoEditorsAdd, EachAddKeepsTheNameItsUserTypedOnItsOwnBank)
 
         CAudioPresetBank::CBankList banks;
         ASSERT_EQ(readStoredBanks(store(), banks), "");
-        const std::vector<std::string> names = namesOf(banks);
+        const std::vector<std::string> names = bankAndPresetNames(banks);
         if (!c.after.empty()) {
             EXPECT_EQ(names, c.after);
         } else {

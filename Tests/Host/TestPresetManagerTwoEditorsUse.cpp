@@ -10,7 +10,7 @@
 #include "ProductEditorTest.h"
 
 #include "AwaitingHostRun.h"
-#include "BankListFile.h"
+#include "GainStoreEditorsTest.h"
 #include "HostProgramRun.h"
 #include "ManagerScript.h"
 #include "SanitizedBuild.h"
@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,8 @@ using namespace managerscript;
 namespace fs = std::filesystem;
 
 // The store: Rock [Clean], Jazz [P1, P2, P3]; each preset told from the others by its output gain.
-struct GainPreset {
-    const char* bank;
-    const char* name;
-    const char* gain;
-};
-const GainPreset StorePresets[] = {
-    {"Rock", "Clean", "-1.0"}, {"Jazz", "P1", "-2.0"}, {"Jazz", "P2", "-3.0"}, {"Jazz", "P3", "-4.0"}};
+const std::vector<GainBank> StorePresets = {{"Rock", {{"Clean", "-1.0"}}},
+                                            {"Jazz", {{"P1", "-2.0"}, {"P2", "-3.0"}, {"P3", "-4.0"}}}};
 // B's settings, which its Update stores over the preset it picked.
 const char* const OtherGain = "-9.1";
 const char* const Activate = "512 487";
@@ -106,57 +100,9 @@ std::vector<UseCase> useCases()
     return cases;
 }
 
-class PresetManagerTwoEditorsUse : public ProductEditorTest, public ::testing::WithParamInterface<UseCase> {
+class PresetManagerTwoEditorsUse : public GainStoreEditorsTest, public ::testing::WithParamInterface<UseCase> {
 protected:
-    PresetManagerTwoEditorsUse() : ProductEditorTest("dravel-two-editors-use") { }
-
-    fs::path store() const { return prefs / "user/Quenlor/Audio Plug-Ins/Dravel/shared-banks"; }
-
-    // The store, and B's settings as a state file.
-    void writeFixture()
-    {
-        auto scratch = makeInstance(2);
-        CAudioPreset defaults;
-        ASSERT_TRUE(presetOf(*scratch, defaults));
-        const std::string full(defaults.name.convertToASCII().getASCIIPtr());
-        CAudioPresetBank::CBankList banks;
-        for (const GainPreset& each : StorePresets) {
-            if (banks.getCount() == 0 || banks[banks.getCount() - 1].name != CString(each.bank))
-                banks.add().setName(CString(each.bank));
-            setText(*scratch, "OGain", each.gain);
-            CAudioPreset& preset = banks[banks.getCount() - 1].presets.add();
-            ASSERT_TRUE(presetOf(*scratch, preset));
-            preset.name = CString((full.substr(0, full.find(':') + 1) + each.name).c_str());
-        }
-        apptest::writeFileBytes(store(), bankListFile(banks));
-        setText(*scratch, "OGain", OtherGain);
-        std::vector<unsigned char> state;
-        ASSERT_TRUE(scratch->saveState(state));
-        apptest::writeFileBytes(prefs / "b.state", std::string(state.begin(), state.end()));
-    }
-
-    std::string writeScript(const char* name, const Script& lines) const
-    {
-        const fs::path path = prefs / name;
-        std::ofstream file(path);
-        for (std::string line : lines) {
-            const size_t at = line.find("@FOLDER@");
-            if (at != std::string::npos)
-                line.replace(at, 8, prefs.string());
-            file << line << "\n";
-        }
-        return path.string();
-    }
-
-    // The output gain of an instance in the state of that file.
-    std::string gainOf(const fs::path& file)
-    {
-        const std::string bytes = apptest::fileBytes(file);
-        auto probe = makeInstance(2);
-        if (!probe->loadState(std::vector<unsigned char>(bytes.begin(), bytes.end())))
-            return "<no state>";
-        return shown(probe->parameters(), "OGain");
-    }
+    PresetManagerTwoEditorsUse() : GainStoreEditorsTest("dravel-two-editors-use") { }
 
     // The gain of each preset of the file written, as the bank or preset file holds it.
     std::string fileHolds()
@@ -164,29 +110,17 @@ protected:
         CAudioPresetBank bank;
         CAudioPreset preset;
         std::string line;
-        const auto gainIn = [&](const CAudioPreset& each) {
-            auto probe = makeInstance(2);
-            CAudioPreset own;
-            if (!presetOf(*probe, own))
-                return std::string("<no preset>");
-            // The saved settings over the instance's own, as a chunk it takes.
-            for (auto it = each.items.begin(); it != each.items.end(); ++it)
-                own.items[it.key()] = it.value();
-            if (!probe->loadState(dravelmeasure::presetChunk(own)))
-                return std::string("<refused>");
-            return shown(probe->parameters(), "OGain");
-        };
         const fs::path bankFile = prefs / "written.cbf", presetFile = prefs / "written.cpf";
         if (fs::exists(bankFile)) {
             if (bank.load(CString(bankFile.string().c_str())) != 0)
                 return "<unreadable bank>";
             line = std::string(bank.name.convertToASCII().getASCIIPtr()) + ":";
             for (int i = 0; i < bank.getItemCount(); ++i)
-                line += " " + gainIn(bank[i]);
+                line += " " + gainOf(bank[i]);
             return line;
         }
         if (fs::exists(presetFile))
-            return preset.load(CString(presetFile.string().c_str())) == 0 ? gainIn(preset) : "<unreadable preset>";
+            return preset.load(CString(presetFile.string().c_str())) == 0 ? gainOf(preset) : "<unreadable preset>";
         return "";
     }
 };
@@ -194,23 +128,18 @@ protected:
 TEST_P(PresetManagerTwoEditorsUse, UsesThePresetWhereItIsNowOrTellsItIsGoneOrChanged)
 {
     const UseCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(writeFixture());
+    CAudioPresetBank::CBankList written;
+    ASSERT_NO_FATAL_FAILURE(writeGainStore(StorePresets, OtherGain, written));
     const fs::path go = prefs / "go";
     const fs::path state = prefs / "a.state";
     const Script pick = openManager() + pickBank(1) + pickPreset(1);
     const std::string aScript = writeScript("a.events", pick + Script{"await " + go.string()} + c.use);
     const std::string bScript = writeScript("b.events", c.other);
     AwaitingHostRun a;
-    const bool waits =
-        a.startUntilAwaiting("--editor --screen 1024x768 --events '" + aScript + "' --save-state '" + state.string() +
-                                 "' --screen-png '" +
-                                 testsupport::snapshotPath("PresetManagerTwoEditorsUse",
-                                                           lumo::testsupport::testNameOf(c.name, true) + ".png") +
-                                 "'",
-                             go.string());
     HostProgramRun b;
-    if (waits)
-        b = runHostProgram("--load-state '" + (prefs / "b.state").string() + "' --editor --events '" + bScript + "'");
+    const bool waits = runAUntilGoThenB(
+        a, b, aScript, bScript, state, go,
+        testsupport::snapshotPath("PresetManagerTwoEditorsUse", lumo::testsupport::testNameOf(c.name, true) + ".png"));
     apptest::writeFileBytes(go, "");
     const HostProgramRun& ran = a.finish();
     ASSERT_TRUE(waits) << ran.output;
@@ -220,15 +149,8 @@ TEST_P(PresetManagerTwoEditorsUse, UsesThePresetWhereItIsNowOrTellsItIsGoneOrCha
     const std::string untouched = shown(own->parameters(), "OGain");
     EXPECT_EQ(gainOf(state), c.gain.empty() ? untouched : c.gain) << ran.output;
     EXPECT_EQ(fileHolds(), c.file) << ran.output;
-    // A message window, 360 x 160, stands in front of A's manager when the user is told.
-    const bool messageShown = ran.output.find("\n  360 x 160 at ") != std::string::npos;
-    if (c.told.empty()) {
-        EXPECT_EQ(ran.output.find(" refused: "), std::string::npos) << ran.output;
-        EXPECT_FALSE(messageShown) << ran.output;
-    } else {
-        EXPECT_NE(ran.output.find(c.told), std::string::npos) << ran.output;
-        EXPECT_TRUE(messageShown) << ran.output;
-    }
+    // A message window stands in front of A's manager when the user is told.
+    expectUserTold(ran.output, c.told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Uses, PresetManagerTwoEditorsUse, ::testing::ValuesIn(useCases()),

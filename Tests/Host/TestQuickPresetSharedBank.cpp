@@ -10,6 +10,7 @@
 
 #include "AwaitingHostRun.h"
 #include "BankListFile.h"
+#include "GainStoreEditorsTest.h"
 #include "ManagerScript.h"
 #include "SnapshotFolder.h"
 #include "TestCaseName.h"
@@ -20,7 +21,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -267,11 +268,7 @@ protected:
 
     std::string writeScript(const char* name, const Script& lines) const
     {
-        const fs::path path = prefs / name;
-        std::ofstream file(path);
-        for (const std::string& line : lines)
-            file << line << "\n";
-        return path.string();
+        return writtenScript(prefs / name, lines);
     }
 
     CAudioPreset defaults;
@@ -307,18 +304,10 @@ TEST_P(QuickPresetMenuTwoEditors, APickActivatesThePresetPickedWhereverItIsNowOr
                   std::string::npos)
             << ran.output;
     }
-    // A message window, 360 x 160, stands in front of A's editor when the user is told.
-    const bool messageShown = ran.output.find("\n  360 x 160 at ") != std::string::npos;
-    if (*c.told == '\0') {
-        EXPECT_EQ(ran.output.find(" refused: "), std::string::npos) << ran.output;
-        EXPECT_FALSE(messageShown) << ran.output;
-    } else {
-        EXPECT_NE(ran.output.find(std::string("Activate preset refused: ") + c.told +
-                                  " Nothing was activated; the menu now shows what is stored."),
-                  std::string::npos)
-            << ran.output;
-        EXPECT_TRUE(messageShown) << ran.output;
-    }
+    // A message window stands in front of A's editor when the user is told.
+    expectUserTold(ran.output, *c.told == '\0' ? std::string()
+                                            : std::string("Activate preset refused: ") + c.told +
+                                                  " Nothing was activated; the menu now shows what is stored.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, QuickPresetMenuTwoEditors, ::testing::ValuesIn(menuRaces()), menuRaceName);

@@ -117,6 +117,37 @@ std::vector<CModelBank> storedBefore(const std::vector<std::string>& names)
     return banks;
 }
 
+// The stores the random runs start from: none, filled and empty banks, an empty one named "Bank".
+const std::vector<std::vector<std::string>> RandomStores = {
+    {}, {"Rock", "Jazz", "Metal"}, {"Rock:", "Jazz:", "Metal:"}, {"Rock", "Bank:"}, {"Bank:"}};
+
+// Each of the editors' add and name in a random order, each add appending or (one in three)
+// inserting at the top.
+std::vector<CStep> randomAdds(int editors, std::mt19937& random)
+{
+    std::vector<int> order;
+    for (int e = 1; e <= editors; ++e)
+        order.insert(order.end(), {e, e});
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<CStep> steps;
+    std::vector<bool> added(8, false);
+    for (const int editor : order) {
+        steps.push_back({editor, !added[static_cast<size_t>(editor)], random() % 3 == 0});
+        added[static_cast<size_t>(editor)] = true;
+    }
+    return steps;
+}
+
+// Another editor's fills of random banks, each after the first add, so that a new bank may be
+// among those filled.
+void insertRandomFills(std::vector<CStep>& steps, int fills, std::mt19937& random)
+{
+    for (int f = 0; f < fills; ++f) {
+        const size_t at = 1 + random() % steps.size();
+        steps.insert(steps.begin() + static_cast<long>(at), CStep{0, false, false, static_cast<int>(random() % 8)});
+    }
+}
+
 // Three editors that append, in each of the 90 orders of their adds and names: no name goes to
 // another's bank, and where one is refused the others land.
 TEST(NewBankTrace, ThreeAppendersInEveryOrderNeverNameAnothersBank)
@@ -146,22 +177,11 @@ TEST(NewBankTrace, ThreeAppendersInEveryOrderNeverNameAnothersBank)
 // and two editors alone are never refused.
 TEST(NewBankTrace, AddersInRandomOrdersNeverNameAnothersBank)
 {
-    const std::vector<std::vector<std::string>> stores = {
-        {}, {"Rock", "Jazz", "Metal"}, {"Rock:", "Jazz:", "Metal:"}, {"Rock", "Bank:"}, {"Bank:"}};
     std::mt19937 random(128);
     for (int trial = 0; trial < 1500; ++trial) {
-        const std::vector<std::string>& before = stores[random() % stores.size()];
+        const std::vector<std::string>& before = RandomStores[random() % RandomStores.size()];
         const int editors = 2 + static_cast<int>(random() % 3);
-        std::vector<int> order;
-        for (int e = 1; e <= editors; ++e)
-            order.insert(order.end(), {e, e});
-        std::shuffle(order.begin(), order.end(), random);
-        std::vector<CStep> steps;
-        std::vector<bool> added(8, false);
-        for (const int editor : order) {
-            steps.push_back({editor, !added[static_cast<size_t>(editor)], random() % 3 == 0});
-            added[static_cast<size_t>(editor)] = true;
-        }
+        std::vector<CStep> steps = randomAdds(editors, random);
         const CRunResult result = runSteps(storedBefore(before), steps);
         SCOPED_TRACE("trial " + std::to_string(trial));
         EXPECT_EQ(result.wrong, 0);
@@ -175,29 +195,14 @@ TEST(NewBankTrace, AddersInRandomOrdersNeverNameAnothersBank)
 // them, before or between the names: no name on another's bank, and one adder is never refused.
 TEST(NewBankTrace, FillsMeanwhileNeverNameAnothersBank)
 {
-    const std::vector<std::vector<std::string>> stores = {
-        {}, {"Rock", "Jazz", "Metal"}, {"Rock:", "Jazz:", "Metal:"}, {"Rock", "Bank:"}, {"Bank:"}};
     std::mt19937 random(1280);
     int refusedTwo = 0, runsTwo = 0;
     for (int trial = 0; trial < 1500; ++trial) {
-        const std::vector<std::string>& before = stores[random() % stores.size()];
+        const std::vector<std::string>& before = RandomStores[random() % RandomStores.size()];
         const int editors = 1 + static_cast<int>(random() % 2);
-        std::vector<int> order;
-        for (int e = 1; e <= editors; ++e)
-            order.insert(order.end(), {e, e});
-        std::shuffle(order.begin(), order.end(), random);
-        std::vector<CStep> steps;
-        std::vector<bool> added(8, false);
-        for (const int editor : order) {
-            steps.push_back({editor, !added[static_cast<size_t>(editor)], random() % 3 == 0});
-            added[static_cast<size_t>(editor)] = true;
-        }
+        std::vector<CStep> steps = randomAdds(editors, random);
         const int fills = 1 + static_cast<int>(random() % 2);
-        for (int f = 0; f < fills; ++f) {
-            // After the first add, so that a new bank may be among those filled.
-            const size_t at = 1 + random() % steps.size();
-            steps.insert(steps.begin() + static_cast<long>(at), CStep{0, false, false, static_cast<int>(random() % 8)});
-        }
+        insertRandomFills(steps, fills, random);
         const CRunResult result = runSteps(storedBefore(before), steps);
         SCOPED_TRACE("trial " + std::to_string(trial));
         EXPECT_EQ(result.wrong, 0);
@@ -226,27 +231,13 @@ struct CRandomRuns {
 
 CRandomRuns randomRuns(unsigned seed, int runs, int editors, int fewestFills, int mostFills)
 {
-    const std::vector<std::vector<std::string>> stores = {
-        {}, {"Rock", "Jazz", "Metal"}, {"Rock:", "Jazz:", "Metal:"}, {"Rock", "Bank:"}, {"Bank:"}};
     std::mt19937 random(seed);
     CRandomRuns found;
     for (int trial = 0; trial < runs; ++trial) {
-        const std::vector<std::string>& before = stores[random() % stores.size()];
-        std::vector<int> order;
-        for (int e = 1; e <= editors; ++e)
-            order.insert(order.end(), {e, e});
-        std::shuffle(order.begin(), order.end(), random);
-        std::vector<CStep> steps;
-        std::vector<bool> added(8, false);
-        for (const int editor : order) {
-            steps.push_back({editor, !added[static_cast<size_t>(editor)], random() % 3 == 0});
-            added[static_cast<size_t>(editor)] = true;
-        }
+        const std::vector<std::string>& before = RandomStores[random() % RandomStores.size()];
+        std::vector<CStep> steps = randomAdds(editors, random);
         const int fills = fewestFills + static_cast<int>(random() % static_cast<unsigned>(mostFills - fewestFills + 1));
-        for (int f = 0; f < fills; ++f) {
-            const size_t at = 1 + random() % steps.size();
-            steps.insert(steps.begin() + static_cast<long>(at), CStep{0, false, false, static_cast<int>(random() % 8)});
-        }
+        insertRandomFills(steps, fills, random);
         const CRunResult result = runSteps(storedBefore(before), steps);
         ++found.runs;
         found.refused += result.refused > 0 ? 1 : 0;
