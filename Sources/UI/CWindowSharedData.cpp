@@ -181,20 +181,27 @@ CWindowRenderer* CWindowSharedData::getRealFocusedWindow()
     return resolveWindow(realFocusedWindow);
 }
 
-CWindowRenderer* CWindowSharedData::getModalWindowFor(const CWindowRenderer* window) const
+CWindowRenderer* CWindowSharedData::topModalWindow() const
 {
     for (int i = windowList.getCount() - 1; i >= 0; --i) {
-        CWindowRenderer* modal = resolveWindow(windowList[i]);
-        CObject* root = modal != nullptr ? modal->getRootViewObject() : nullptr;
-        if (root == nullptr || !root->getBoolAttribute(CString("is-modal-window")))
-            continue;
-        // As the blocking has it: what was opened from inside the modal window is not blocked.
-        const CObject* own = window != nullptr ? window->getRootViewObject() : nullptr;
-        if (modal != window && own != nullptr && own->descendsFrom(root))
-            return nullptr;
-        return modal;
+        CWindowRenderer* window = resolveWindow(windowList[i]);
+        CObject* root = window != nullptr ? window->getRootViewObject() : nullptr;
+        if (root != nullptr && root->getBoolAttribute(CString("is-modal-window")))
+            return window;
     }
     return nullptr;
+}
+
+CWindowRenderer* CWindowSharedData::getModalWindowFor(const CWindowRenderer* window) const
+{
+    CWindowRenderer* modal = topModalWindow();
+    if (modal == nullptr)
+        return nullptr;
+    // As the blocking has it: what was opened from inside the modal window is not blocked.
+    const CObject* own = window != nullptr ? window->getRootViewObject() : nullptr;
+    if (modal != window && own != nullptr && own->descendsFrom(modal->getRootViewObject()))
+        return nullptr;
+    return modal;
 }
 
 long CWindowSharedData::updateModalWindowBlocking()
@@ -211,12 +218,8 @@ long CWindowSharedData::updateModalWindowBlocking()
         windows.add(cptr<CWindowRenderer*>(window));
         ++i;
     }
-    CObject* modalRoot = nullptr;
-    for (int i = windows.getCount() - 1; i >= 0 && modalRoot == nullptr; --i) {
-        CObject* root = windows[i]->getRootViewObject();
-        if (root != nullptr && root->getBoolAttribute(CString("is-modal-window")))
-            modalRoot = root;
-    }
+    CWindowRenderer* modal = topModalWindow();
+    CObject* modalRoot = modal != nullptr ? modal->getRootViewObject() : nullptr;
     for (int i = 0; i < windows.getCount(); ++i) {
         CObject* root = windows[i]->getRootViewObject();
         if (root == nullptr)

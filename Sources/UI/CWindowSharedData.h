@@ -163,6 +163,8 @@ private:
     // One hover change, without the pending requests that come of it.
     long changeHoverView(CViewInterface* view);
     CWindowRenderer* resolveWindow(const CString& fullName) const;
+    // The modal window opened last, or null.
+    CWindowRenderer* topModalWindow() const;
     CViewInterface* resolveView(const CString& fullName) const;
     static CString nameOf(const CObject* object);
 
