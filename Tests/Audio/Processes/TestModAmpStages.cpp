@@ -364,7 +364,8 @@ TEST_F(AmpStagesTest, GateSubGraphSettlesToTheCurvesGain)
 }
 
 // Warm sub-blocks of every node, with the tube and saturation rebuilt on changes (also at a bias's
-// ends and a high crossover gain, where their loops run hottest and their bounds are worked out)
+// ends, a high crossover gain and an In gain past the voicings', where their loops run hottest and
+// their bounds are worked out)
 // and the compressor's threshold automated every sub-block (each update re-runs its calibration):
 // nothing allocated, nothing locked.
 TEST_F(AmpStagesTest, WarmSubBlocksNeitherAllocateNorLock)
@@ -379,6 +380,8 @@ TEST_F(AmpStagesTest, WarmSubBlocksNeitherAllocateNorLock)
     const Case cases[] = {
         { "modREZuze", "xovergain", 2.0, 3.0, false },
         { "modREZuze", "bias2", -2.0, 2.0, false },
+        // Into and out of a stage driven past every voicing, whose crossover and loop are designed twice.
+        { "modREZuze", "ingain", 1.0, 31.6, false },
         { "modVizUvez", "x-gain", 1.0, 2.0, false },
         { "modVizUvez", "x-gain", 1.0, 63.0, false },
         { "modTransComp", "threshold", -30.0, -40.0, true },
